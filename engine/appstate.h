@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+
+#include "chargerates.h"
+#include "clslog.h"
+#include "database.h"
+#include "dates.h"
+#include "ports.h"
+#include "sheetregistry.h"
+
+namespace quillon {
+
+// The run-time state the windows share: the connection, the log, the application port, the
+// registry of sheet windows, the loaded rates, folders and patterns, and the program's flags. The
+// main window owns one and hands it to whoever needs it; tests build as many as they like.
+class AppState {
+ public:
+  AppState(Database& database, clsLog& log, AppPort& port, std::string installFolder,
+           clsLog::Clock clock = systemNow)
+      : db(database),
+        poLog(log),
+        app(port),
+        installFolder(std::move(installFolder)),
+        clock(std::move(clock)) {}
+
+  Database& db;
+  clsLog& poLog;
+  AppPort& app;
+  std::string installFolder;
+  clsLog::Clock clock;
+
+  SheetRegistry registry;
+  ChargeRates rates;
+  std::string varSettingPath1;  // folder of trade source 1 (derivatives)
+  std::string varSettingPath2;  // folder of trade source 2 (equity)
+  std::string varSettingFormat1;
+  std::string varSettingFormat2;
+  std::string shortDateFormat = "dd/MM/yyyy";
+
+  bool EXITAPPFLAG = false;        // the program is quitting: sheet windows may close
+  bool SocketBusy = false;         // a price arrival is being handled
+  bool boolFRMEXPLOADED = false;   // the expense window is open
+  std::string userName;            // who logged in
+
+  // "dd/mm/yyyy hh:mm:ss" of now.
+  std::string nowText() const { return formatDateTime(clock()); }
+  Date today() const { return clock().date; }
+};
+
+}  // namespace quillon

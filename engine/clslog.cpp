@@ -1,0 +1,88 @@
+#include "clslog.h"
+
+#include <syslog.h>
+
+#include <SQLiteCpp/Exception.h>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "quillonerror.h"
+
+namespace quillon {
+
+clsLog::clsLog(std::string programFolder, Clock clock)
+    : programFolder_(std::move(programFolder)), clock_(std::move(clock)) {
+  fileName_ = fallback();
+}
+
+void clsLog::FileName(const std::string& newValue) { fileName_ = newValue; }
+
+std::string clsLog::FileName() const { return resolve(); }
+
+std::string clsLog::fallback() const {
+  if (!programFolder_.empty() && programFolder_.back() == '/') return programFolder_ + "Log.txt";
+  return programFolder_ + "/Log.txt";
+}
+
+std::string clsLog::resolve() const {
+  if (fileName_.empty()) return fallback();
+  std::error_code ec;
+  if (std::filesystem::exists(fileName_, ec)) return fileName_;
+  std::ofstream create(fileName_, std::ios::app | std::ios::binary);
+  if (create.is_open()) return fileName_;
+  return fallback();
+}
+
+void clsLog::Log(const std::string& text) const {
+  std::ofstream out(resolve(), std::ios::app | std::ios::binary);
+  out << text << "\r\n";
+}
+
+void clsLog::Reset() const {
+  std::error_code ec;
+  std::filesystem::remove(resolve(), ec);
+}
+
+std::string clsLog::stamp() const { return formatDateTime(clock_()); }
+
+void clsLog::LogStamped(const std::string& text) const { Log(stamp() + text); }
+
+void clsLog::LogError(const std::exception& error, const std::string& procedureName) const {
+  std::string message;
+  if (const auto* q = dynamic_cast<const QuillonError*>(&error)) {
+    message = "Error " + std::to_string(q->number()) + ", Source = " + q->source() + ": " +
+              q->description();
+  } else if (const auto* s = dynamic_cast<const SQLite::Exception*>(&error)) {
+    message = "Error " + std::to_string(s->getExtendedErrorCode()) + ", Source = SQLite: " +
+              s->what();
+  } else {
+    message = "Error " + std::to_string(errnum::InvalidCall) + ", Source = QUILLON2007: " +
+              error.what();
+  }
+  if (!procedureName.empty()) message += " in " + procedureName;
+  LogStamped(" : " + message);
+}
+
+void clsLog::LogError(const std::exception_ptr& error, const std::string& procedureName) const {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    LogError(e, procedureName);
+    return;
+  } catch (...) {
+  }
+  LogStamped(
+      " : Attempt to LogError Failed because invalid object type was passed to logging class");
+}
+
+void clsLog::LogEvent(const std::string& text, int eventType) const {
+  int priority = LOG_INFO;
+  if (eventType == 1) priority = LOG_ERR;
+  if (eventType == 2) priority = LOG_WARNING;
+  openlog("QUILLON2007", LOG_PID, LOG_USER);
+  syslog(priority, "%s", text.c_str());
+  closelog();
+}
+
+}  // namespace quillon

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "dates.h"
+
+namespace quillon {
+
+// The program's append-only text log. Every line is opened, written with CR LF and closed again,
+// so no handle is held between calls. A configured file that cannot be created falls back, line
+// by line, to "Log.txt" in the program's folder (the installation folder here).
+class clsLog {
+ public:
+  using Clock = std::function<DateTime()>;
+
+  explicit clsLog(std::string programFolder, Clock clock = systemNow);
+
+  void FileName(const std::string& newValue);
+  // The path every operation really uses: the stored one, or the fallback.
+  std::string FileName() const;
+  void Log(const std::string& text) const;
+  void Reset() const;
+  // Writes "date time : Error n, Source = s: description in tag" for the failure held by `error`.
+  // A failure that is not one of the program's error kinds gets the fixed "invalid object" line.
+  void LogError(const std::exception_ptr& error, const std::string& procedureName) const;
+  void LogError(const std::exception& error, const std::string& procedureName) const;
+  // Writes one entry to the system log (1 error, 2 warning, 4 information; others become 4).
+  void LogEvent(const std::string& text, int eventType) const;
+  // "date time : text", the form of the program's event lines.
+  void LogStamped(const std::string& text) const;
+  std::string stamp() const;
+
+ private:
+  std::string resolve() const;
+  std::string fallback() const;
+
+  std::string programFolder_;
+  std::string fileName_;
+  Clock clock_;
+};
+
+}  // namespace quillon

@@ -1,0 +1,237 @@
+#include "database.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "numbers.h"
+#include "quillonerror.h"
+
+namespace quillon {
+namespace {
+
+// Reads an SQL value as a number the way the stored format converts: numbers as they are, numeric
+// text as its number; anything else is a type mismatch. Returns false for NULL.
+bool numericArg(sqlite3_context* ctx, sqlite3_value* v, double& out) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+      sqlite3_result_null(ctx);
+      return false;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+      out = sqlite3_value_double(v);
+      return true;
+    case SQLITE_TEXT: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      if (auto n = readNumber(text ? text : "")) {
+        out = *n;
+        return true;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  sqlite3_result_error(ctx, "Type mismatch", -1);
+  return false;
+}
+
+template <double Low, double High>
+void wholeFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  double x = 0;
+  if (!numericArg(ctx, argv[0], x)) return;
+  const double r = roundEven(x, 0);
+  if (!(r >= Low && r <= High)) {
+    sqlite3_result_error(ctx, "Overflow", -1);
+    return;
+  }
+  sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(r));
+}
+
+void currencyFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  double x = 0;
+  if (!numericArg(ctx, argv[0], x)) return;
+  if (!(std::fabs(x) < 922337203685477.0)) {
+    sqlite3_result_error(ctx, "Overflow", -1);
+    return;
+  }
+  sqlite3_result_double(ctx, roundEven(x, 4));
+}
+
+void homeFunction(sqlite3_context* ctx, int, sqlite3_value**) {
+  const auto* home = static_cast<const std::string*>(sqlite3_user_data(ctx));
+  sqlite3_result_text(ctx, home->c_str(), static_cast<int>(home->size()), SQLITE_TRANSIENT);
+}
+
+void registerColumnFunctions(SQLite::Database& db) {
+  constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+  sqlite3_create_function_v2(db.getHandle(), "jet_long", 1, flags, nullptr,
+                             &wholeFunction<-2147483648.0, 2147483647.0>, nullptr, nullptr,
+                             nullptr);
+  sqlite3_create_function_v2(db.getHandle(), "jet_integer", 1, flags, nullptr,
+                             &wholeFunction<-32768.0, 32767.0>, nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(db.getHandle(), "jet_currency", 1, flags, nullptr, &currencyFunction,
+                             nullptr, nullptr, nullptr);
+}
+
+const char* normaliser(const std::string& declaredType) {
+  if (declaredType == "INTEGER") return "jet_long";
+  if (declaredType == "SMALLINT") return "jet_integer";
+  if (declaredType == "CURRENCY") return "jet_currency";
+  return nullptr;
+}
+
+// The triggers that store every written value in its column's form. They rewrite a row only when
+// one of its values is not in that form already.
+void createNormalisingTriggers(SQLite::Database& db) {
+  std::vector<std::string> tables;
+  {
+    SQLite::Statement q(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    while (q.executeStep()) tables.push_back(q.getColumn(0).getString());
+  }
+  for (const auto& table : tables) {
+    std::string when;
+    std::string set;
+    SQLite::Statement info(db, "SELECT name, type FROM pragma_table_info(?)");
+    info.bind(1, table);
+    while (info.executeStep()) {
+      const std::string column = info.getColumn(0).getString();
+      const char* fn = normaliser(info.getColumn(1).getString());
+      if (!fn) continue;
+      const std::string col = bracket(column);
+      when += (when.empty() ? "" : " OR ") + ("NEW." + col + " IS NOT " + fn + "(NEW." + col + ")");
+      set += (set.empty() ? "" : ", ") + (col + " = " + fn + "(" + col + ")");
+    }
+    if (set.empty()) continue;
+    for (const char* event : {"INSERT", "UPDATE"}) {
+      db.exec("CREATE TRIGGER " + bracket(table + "_" + event + "_columns") + " AFTER " + event +
+              " ON " + bracket(table) + " FOR EACH ROW WHEN " + when + " BEGIN UPDATE " +
+              bracket(table) + " SET " + set + " WHERE rowid = NEW.rowid; END;");
+    }
+  }
+}
+
+void tuneConnection(SQLite::Database& db) {
+  db.exec("PRAGMA journal_mode = WAL");
+  db.exec("PRAGMA synchronous = NORMAL");
+  db.exec("PRAGMA foreign_keys = OFF");
+  db.setBusyTimeout(2000);
+}
+
+}  // namespace
+
+std::string bracket(const std::string& name) { return "[" + name + "]"; }
+
+Database::Database(const std::string& path, const std::string& installFolder) : path_(path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::exists(path, ec)) {
+    const fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty()) {
+      fs::create_directories(parent, ec);
+      if (ec) {
+        throw QuillonError(errnum::PathNotFound, "QUILLON2007",
+                           "Path not found: " + parent.string() + " (" + ec.message() + ")");
+      }
+    }
+    const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      throw QuillonError(errnum::PathNotFound, "QUILLON2007", "Cannot create " + path);
+    }
+    ::close(fd);
+    created_ = true;
+  }
+  try {
+    db_ = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE);
+    registerColumnFunctions(*db_);
+    if (created_) createSchema(installFolder);
+    tuneConnection(*db_);
+  } catch (...) {
+    db_.reset();
+    if (created_) {
+      // A half-made file would be taken for a finished one at the next start.
+      fs::remove(path, ec);
+      fs::remove(path + "-journal", ec);
+    }
+    throw;
+  }
+}
+
+void Database::createSchema(const std::string& installFolder) {
+  const std::string home = installFolder;
+  sqlite3_create_function_v2(db_->getHandle(), "quillon_home", 0, SQLITE_UTF8,
+                             const_cast<std::string*>(&home), &homeFunction, nullptr, nullptr,
+                             nullptr);
+  db_->exec("BEGIN");
+  try {
+    db_->exec(kSchemaSql);
+    createNormalisingTriggers(*db_);
+    db_->exec("COMMIT");
+  } catch (...) {
+    db_->exec("ROLLBACK");
+    throw;
+  }
+  sqlite3_create_function_v2(db_->getHandle(), "quillon_home", 0, SQLITE_UTF8, nullptr, nullptr,
+                             nullptr, nullptr, nullptr);
+  // The seed rows name these folders; ChangePath would replace a missing one by the root.
+  std::error_code ec;
+  for (const char* sub : {"/Trades/NSED", "/Trades/NSEE", "/Trades/BSED", "/Trades/BSEE"}) {
+    std::filesystem::create_directories(installFolder + sub, ec);
+  }
+}
+
+std::vector<std::string> Database::columnNames(const std::string& table) {
+  std::vector<std::string> names;
+  SQLite::Statement info(*db_, "SELECT name FROM pragma_table_info(?) ORDER BY cid");
+  info.bind(1, table);
+  while (info.executeStep()) names.push_back(info.getColumn(0).getString());
+  if (names.empty()) {
+    throw QuillonError(errnum::Database, "SQLite", "no such table: " + table);
+  }
+  return names;
+}
+
+void Database::copyTable(const std::string& target, const std::string& source) {
+  std::string list;
+  for (const auto& c : columnNames(target)) list += (list.empty() ? "" : ", ") + bracket(c);
+  db_->exec("INSERT INTO " + bracket(target) + " (" + list + ") SELECT " + list + " FROM " +
+            bracket(source));
+}
+
+void Database::replaceTable(const std::string& target, const std::string& source) {
+  db_->exec("DELETE FROM " + bracket(target));
+  copyTable(target, source);
+}
+
+std::string Database::nextSavepointName() { return "q" + std::to_string(++savepointCounter_); }
+
+Savepoint::Savepoint(Database& db) : db_(db), name_(db.nextSavepointName()) {
+  db_.exec("SAVEPOINT " + name_);
+}
+
+Savepoint::~Savepoint() {
+  if (!open_) return;
+  try {
+    rollback();
+  } catch (...) {
+  }
+}
+
+void Savepoint::release() {
+  if (!open_) return;
+  db_.exec("RELEASE " + name_);
+  open_ = false;
+}
+
+void Savepoint::rollback() {
+  if (!open_) return;
+  open_ = false;
+  db_.exec("ROLLBACK TO " + name_);
+  db_.exec("RELEASE " + name_);
+}
+
+}  // namespace quillon

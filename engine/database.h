@@ -1,0 +1,73 @@
+#pragma once
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillon {
+
+// The program's one database file. Opening a path that holds no file yet creates it (owner-only,
+// folders as needed) with every table and the seed rows; an existing file is opened as it is.
+//
+// Every connection gets the column-type rules of the stored format: a value written into a
+// whole-number column is stored as the nearest whole number (halves to even; 16-bit columns
+// refuse values outside -32768..32767, 32-bit ones outside their range), and a value written into a
+// four-decimal column is stored rounded to four decimals (halves to even). Triggers made from the
+// declared column types apply them to every insert and update, so no statement needs to.
+class Database {
+ public:
+  static constexpr const char* kFileName = "QUILLON2007.db";
+
+  // `installFolder` is what the seed rows name as the installation folder.
+  Database(const std::string& path, const std::string& installFolder);
+
+  SQLite::Database& sql() { return *db_; }
+  const std::string& path() const { return path_; }
+  // True when this object created the file.
+  bool created() const { return created_; }
+
+  void exec(const std::string& statement) { db_->exec(statement); }
+  std::vector<std::string> columnNames(const std::string& table);
+  // Copies every row of `source` into `target`, matching the columns by name.
+  void copyTable(const std::string& target, const std::string& source);
+  // Empties `target`, then copies `source` into it by column names.
+  void replaceTable(const std::string& target, const std::string& source);
+  // Next unique savepoint name of this connection.
+  std::string nextSavepointName();
+
+ private:
+  void createSchema(const std::string& installFolder);
+
+  std::string path_;
+  std::unique_ptr<SQLite::Database> db_;
+  bool created_ = false;
+  unsigned savepointCounter_ = 0;
+};
+
+// A nested unit of work. Unless released, it rolls its writes back when it goes out of scope;
+// savepoints nest, so one may open while another handler's is still open.
+class Savepoint {
+ public:
+  explicit Savepoint(Database& db);
+  Savepoint(const Savepoint&) = delete;
+  Savepoint& operator=(const Savepoint&) = delete;
+  ~Savepoint();
+
+  void release();
+  void rollback();
+
+ private:
+  Database& db_;
+  std::string name_;
+  bool open_ = true;
+};
+
+// "[name]": a bracketed table or column name for a statement.
+std::string bracket(const std::string& name);
+
+// The statements that build a new database, as shipped with the program.
+extern const char* const kSchemaSql;
+
+}  // namespace quillon

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+
+namespace quillon {
+
+enum class MsgButtons { OK, OKCancel, YesNo, YesNoCancel, RetryCancel };
+enum class MsgIcon { None, Critical, Question, Exclamation, Information };
+enum class MsgAnswer { OK, Cancel, Yes, No, Retry };
+
+// What the engine needs of the application's windows: message boxes, the two status-bar panels
+// of the main window, the mouse pointer and the event pump. The desktop implements it with Qt;
+// tests give a recording fake with scripted answers.
+class AppPort {
+ public:
+  virtual ~AppPort() = default;
+  // A message box; an empty title shows the application's title.
+  virtual MsgAnswer MsgBox(const std::string& text, MsgButtons buttons = MsgButtons::OK,
+                           MsgIcon icon = MsgIcon::None, const std::string& title = "") = 0;
+  // Panel 1 (progress and passing errors) or 2 (result of the last load or calculation).
+  virtual void setStatusText(int panel, const std::string& text) = 0;
+  virtual void setBusyPointer(bool busy) = 0;
+  // Runs the window events that are waiting, once.
+  virtual void DoEvents() = 0;
+};
+
+// A handle to one open sheet window: what the engine reads of it and does to it.
+class SheetWindow {
+ public:
+  virtual ~SheetWindow() = default;
+
+  bool boolRefreshTempSheet = false;  // re-price the strikes at the next refresh
+  bool boolRefreshMainForm = false;   // recompute the totals at the next refresh
+  bool boolOptionChanged = false;
+  bool boolDeleted = false;  // its sheet is being deleted: it may close
+  bool boolLoad = false;     // a trade-file load is running in it
+  double varLotSize = 0;     // LotSize of its symbol, read when the sheet was opened
+  double varExpMargin = 0;   // ExpMargin of its symbol, in percent
+
+  // The sheet key; it is how the window is found.
+  virtual std::string caption() const = 0;
+  // The text of one of its boxes by name ("txtSymbol", "txtMarket", "txtFutureAgg", ...).
+  virtual std::string boxText(const std::string& box) const = 0;
+  virtual void setBoxText(const std::string& box, const std::string& text) = 0;
+  // Points its two trade-file lists at these folders.
+  virtual void setTradeFolders(const std::string& folder0, const std::string& folder1) = 0;
+  // Re-prices and recomputes as its refresh flags ask.
+  virtual void RefreshFlexGrids() = 0;
+};
+
+}  // namespace quillon

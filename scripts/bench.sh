@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Runs every benchmark program and ends with their `metric value unit` lines as one summary.
+set -euo pipefail
+build=${1:-build}
+summary=$(mktemp)
+trap 'rm -f "$summary"' EXIT
+for b in "$build"/bench/bench_*; do
+  [ -x "$b" ] || continue
+  echo "== $(basename "$b")"
+  "$b" --benchmark_min_time=0.2 | tee -a "$summary"
+done
+echo
+echo "== summary"
+grep -E '^[a-z0-9_]+ [-0-9.e+]+ [^ ]+$' "$summary" || true

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ports.h"
+
+namespace quillon::test {
+
+// Records every message box and status text; answers message boxes from a script (OK, or the
+// button's default "yes" when the script is empty).
+class RecordingAppPort : public AppPort {
+ public:
+  struct Box {
+    std::string text;
+    MsgButtons buttons;
+    std::string title;
+  };
+
+  MsgAnswer MsgBox(const std::string& text, MsgButtons buttons, MsgIcon,
+                   const std::string& title) override {
+    boxes.push_back({text, buttons, title});
+    if (!answers.empty()) {
+      const MsgAnswer a = answers.front();
+      answers.pop_front();
+      return a;
+    }
+    switch (buttons) {
+      case MsgButtons::YesNo:
+      case MsgButtons::YesNoCancel:
+        return MsgAnswer::Yes;
+      default:
+        return MsgAnswer::OK;
+    }
+  }
+  void setStatusText(int panel, const std::string& text) override {
+    status[panel] = text;
+    statusHistory.push_back({panel, text});
+  }
+  void setBusyPointer(bool busy) override { pointerBusy = busy; }
+  void DoEvents() override {
+    ++eventPumps;
+    if (onDoEvents) onDoEvents();
+  }
+
+  std::vector<std::string> boxTexts() const {
+    std::vector<std::string> t;
+    for (const auto& b : boxes) t.push_back(b.text);
+    return t;
+  }
+
+  std::vector<Box> boxes;
+  std::deque<MsgAnswer> answers;
+  std::map<int, std::string> status;
+  std::vector<std::pair<int, std::string>> statusHistory;
+  bool pointerBusy = false;
+  int eventPumps = 0;
+  std::function<void()> onDoEvents;
+};
+
+// A sheet window with boxes held by name; refreshes are counted.
+class FakeSheetWindow : public SheetWindow {
+ public:
+  explicit FakeSheetWindow(std::string sheetKey) : caption_(std::move(sheetKey)) {
+    boxes["txtSymbol"] = caption_;
+  }
+
+  std::string caption() const override { return caption_; }
+  void setCaption(std::string c) { caption_ = std::move(c); }
+  std::string boxText(const std::string& box) const override {
+    auto it = boxes.find(box);
+    return it == boxes.end() ? std::string() : it->second;
+  }
+  void setBoxText(const std::string& box, const std::string& text) override { boxes[box] = text; }
+  void setTradeFolders(const std::string& f0, const std::string& f1) override {
+    folder0 = f0;
+    folder1 = f1;
+  }
+  void RefreshFlexGrids() override {
+    ++refreshes;
+    boolRefreshTempSheet = false;
+    boolRefreshMainForm = false;
+  }
+
+  std::map<std::string, std::string> boxes;
+  std::string folder0, folder1;
+  int refreshes = 0;
+
+ private:
+  std::string caption_;
+};
+
+}  // namespace quillon::test
