@@ -207,6 +207,17 @@ void Database::replaceTable(const std::string& target, const std::string& source
   copyTable(target, source);
 }
 
+SQLite::Statement& Database::cached(const std::string& statement) {
+  auto& slot = statements_[statement];
+  if (!slot) {
+    slot = std::make_unique<SQLite::Statement>(*db_, statement);
+  } else {
+    slot->reset();
+    slot->clearBindings();
+  }
+  return *slot;
+}
+
 std::string Database::nextSavepointName() { return "q" + std::to_string(++savepointCounter_); }
 
 Savepoint::Savepoint(Database& db) : db_(db), name_(db.nextSavepointName()) {

@@ -2,6 +2,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,12 +37,16 @@ class Database {
   void replaceTable(const std::string& target, const std::string& source);
   // Next unique savepoint name of this connection.
   std::string nextSavepointName();
+  // A prepared statement kept for this connection, reset and with its bindings cleared: for
+  // statements that run once per trade or per strike.
+  SQLite::Statement& cached(const std::string& statement);
 
  private:
   void createSchema(const std::string& installFolder);
 
   std::string path_;
   std::unique_ptr<SQLite::Database> db_;
+  std::map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
   bool created_ = false;
   unsigned savepointCounter_ = 0;
 };
