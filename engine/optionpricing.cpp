@@ -20,12 +20,13 @@ constexpr double kDaysPerYear = 365;
 
 const double kSqrtTwoPi = std::sqrt(kTwoPi);
 const double kInvSqrtTwoPi = 1.0 / std::sqrt(kTwoPi);
+constexpr double kPerDay = 1.0 / kDaysPerYear;
 
 // The polynomial's upper tail value w for |x|, given e^(-x^2/2) of that x.
 inline double upperW(double absX, double expHalfSquare) {
   const double k = 1.0 / (1.0 + kP * absX);
   const double poly = k * (kB1 + k * (kB2 + k * (kB3 + k * (kB4 + k * kB5))));
-  return 1.0 - (expHalfSquare / kSqrtTwoPi) * poly;
+  return 1.0 - (expHalfSquare * kInvSqrtTwoPi) * poly;
 }
 
 inline char upperFirst(std::string_view s) {
@@ -75,8 +76,9 @@ std::optional<Greeks> OptionPricing::AllGreeks(std::string_view Model, std::stri
       const double sqrtT = std::sqrt(T);
       const double lnSX = std::log(ratio);
       const double vSqrtT = v * sqrtT;
-      const double d1 = (lnSX + (r - q + v * v / 2.0) * T) / vSqrtT;
-      const double d2 = (lnSX + (r - q - v * v / 2.0) * T) / vSqrtT;
+      const double invVSqrtT = 1.0 / vSqrtT;
+      const double d1 = (lnSX + (r - q + v * v / 2.0) * T) * invVSqrtT;
+      const double d2 = (lnSX + (r - q - v * v / 2.0) * T) * invVSqrtT;
       const double e1 = std::exp(-d1 * d1 / 2.0);
       const double e2 = std::exp(-d2 * d2 / 2.0);
       const double nd1 = kInvSqrtTwoPi * e1;
@@ -89,20 +91,21 @@ std::optional<Greeks> OptionPricing::AllGreeks(std::string_view Model, std::stri
       const double Nmd2 = -d2 >= 0 ? w2 : 1.0 - w2;
       const double erT = std::exp(-r * T);
       const double eqT = q == 0 ? 1.0 : std::exp(-q * T);
-      const double common = -S * nd1 * v * eqT / (2.0 * sqrtT);
+      // -S n(d1) v e^(-qT) / (2 sqrt T), with v / sqrt T written as v^2 / (v sqrt T).
+      const double common = -S * nd1 * eqT * (0.5 * v * v * invVSqrtT);
       if (type == 'C') {
         g.OptPrice = S * eqT * Nd1 - X * erT * Nd2;
         g.OptDelta = eqT * Nd1;
-        g.OptTheta = (common + q * S * eqT * Nd1 - r * X * erT * Nd2) / kDaysPerYear;
-        g.OptRho = X * T * erT * Nd2 / 100.0;
+        g.OptTheta = (common + q * S * eqT * Nd1 - r * X * erT * Nd2) * kPerDay;
+        g.OptRho = X * T * erT * Nd2 * 0.01;
       } else {
         g.OptPrice = X * erT * Nmd2 - S * eqT * Nmd1;
         g.OptDelta = eqT * (Nd1 - 1.0);
-        g.OptTheta = (common + r * X * erT * Nmd2 - q * S * eqT * Nmd1) / kDaysPerYear;
-        g.OptRho = -X * T * erT * Nmd2 / 100.0;
+        g.OptTheta = (common + r * X * erT * Nmd2 - q * S * eqT * Nmd1) * kPerDay;
+        g.OptRho = -X * T * erT * Nmd2 * 0.01;
       }
-      g.OptGamma = nd1 * eqT / (S * v * sqrtT);
-      g.OptVega = S * eqT * nd1 * sqrtT / 100.0;
+      g.OptGamma = nd1 * eqT * invVSqrtT / S;
+      g.OptVega = S * eqT * nd1 * sqrtT * 0.01;
     } else {
       const double t = Max(0.0, roundEven(T, 3));
       const double rr = Max(0.0, roundEven(r, 3));
