@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "appstate.h"
@@ -28,6 +29,20 @@ class MainWindowPort {
   virtual QWidget* mainWidget() = 0;
   // The active child window when it is a sheet window, otherwise nullptr.
   virtual frmSheetList* activeSheetWindow() = 0;
+
+  // The sheet list's layout keys pressed in a sheet window (the sheet list's own keys do the
+  // same). `toggle` is the pressing window's own F12 state: unset at its load, then True or False.
+  // Ctrl+S: make the sheet list visible when it is hidden, then give it the focus.
+  virtual void ShowSheetList() {}
+  // F11: hide the sheet list (toggle False, sheet windows to the top) or show it again (toggle
+  // True, sheet windows below it) and give the focus back to the window of `slot`.
+  virtual void ToggleSheetList(int slot, std::optional<bool>& toggle) {
+    (void)slot;
+    (void)toggle;
+  }
+  // F12 while the sheet list is visible: its saved height (toggle True) or nearly the whole main
+  // window (toggle False or unset); the toggle flips and the sheet list takes the focus.
+  virtual void SwitchSheetListHeight(std::optional<bool>& toggle) { (void)toggle; }
 };
 
 // Handed to every window of the program: the shared state, the launchers of the windows of the
