@@ -30,6 +30,10 @@ class MainWindowPort {
   // The active child window when it is a sheet window, otherwise nullptr.
   virtual frmSheetList* activeSheetWindow() = 0;
 
+  // The sheet list's DeleteSheet: asks "Delete : " and the key, deletes the sheet everywhere and
+  // closes its window. Failures pass to the caller.
+  virtual void DeleteSheet(const std::string& key) { (void)key; }
+
   // The sheet list's layout keys pressed in a sheet window (the sheet list's own keys do the
   // same). `toggle` is the pressing window's own F12 state: unset at its load, then True or False.
   // Ctrl+S: make the sheet list visible when it is hidden, then give it the focus.
