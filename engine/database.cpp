@@ -212,7 +212,9 @@ SQLite::Statement& Database::cached(const std::string& statement) {
   if (!slot) {
     slot = std::make_unique<SQLite::Statement>(*db_, statement);
   } else {
-    slot->reset();
+    // tryReset: a statement whose last run failed reports that failure again on reset, which
+    // would make it unusable for good.
+    slot->tryReset();
     slot->clearBindings();
   }
   return *slot;
