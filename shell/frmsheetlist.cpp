@@ -1,39 +1,1652 @@
 #include "frmsheetlist.h"
 
+#include <SQLiteCpp/Statement.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
+#include <QScreen>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QValidator>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "aggregation.h"
+#include "carryforward.h"
+#include "dailytradefile.h"
+#include "numbers.h"
+#include "optionpricing.h"
+#include "quillonerror.h"
+#include "saving.h"
+#include "strikegridmodel.h"
+#include "tradeloader.h"
+#include "tradeposting.h"
+#include "traderecord.h"
 
 namespace quillon {
 
-frmSheetList::frmSheetList(ShellContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {}
+namespace {
 
-frmSheetList::~frmSheetList() = default;
+const QColor kRed(255, 0, 0);
+const QColor kAqua(0, 255, 255);
+const QColor kGreen(0, 255, 0);
+const QColor kYellow(255, 255, 0);
+const QColor kOrange(255, 128, 0);
+const QColor kWhite(255, 255, 255);
+const QColor kBlack(0, 0, 0);
+const QColor kSelectedText(0, 192, 192);
 
-void frmSheetList::Load(const std::string& sheetKey, int slot) {
-  ++ctx_.state.registry.OpenSheetCount;
-  tag_ = slot;
-  caption_ = sheetKey;
-  setWindowTitle(QString::fromStdString(sheetKey));
+constexpr const char* kAllRowsQuery =
+    "SELECT * FROM [TempSheets] WHERE [Sheet] = ? ORDER BY [Strike], [C_P]";
+constexpr const char* kOpenRowsQuery =
+    "SELECT * FROM [TempSheets] WHERE [Sheet] = ? AND [Units] <> 0 ORDER BY [Strike], [C_P]";
+
+// Strike grid column widths in twips, by column; 0 hides the column.
+constexpr std::array<int, 19> kColumnTwips = {800, 230, 900, 900, 800, 550, 600, 700, 700, 700,
+                                              0,   800, 800, 800, 800, 0,   900, 0,   0};
+// Grid number formats by column: decimals shown, or -1 when the column keeps its text.
+constexpr std::array<int, 19> kColumnDecimals = {2, -1, -1, 2, 2, 1, 1, 2,  2, 2,
+                                                 2, 0,  2,  0, 0, 0, 0, -1, -1};
+
+// Typing stops at the box's longest text; text the program writes is not cut.
+class TypedLengthValidator : public QValidator {
+ public:
+  TypedLengthValidator(int maxLength, QObject* parent) : QValidator(parent), max_(maxLength) {}
+  State validate(QString& input, int&) const override {
+    return input.size() <= max_ ? Acceptable : Invalid;
+  }
+
+ private:
+  int max_;
+};
+
+QuillonError noCurrentRecord() {
+  return QuillonError(3021, "Provider",
+                      "Either BOF or EOF is True, or the current record has been deleted. "
+                      "Requested operation requires a current record.");
 }
 
-void frmSheetList::Load_Click() {}
-void frmSheetList::RefreshFlexGrids() {}
-void frmSheetList::RefreshMainForm() {}
-void frmSheetList::RefreshTempSheet() {}
-void frmSheetList::txtMarket_LostFocus() {}
+int32_t checked32(int64_t v) {
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
+    throw QuillonError(errnum::Overflow, "QUILLON2007", "Overflow");
+  }
+  return static_cast<int32_t>(v);
+}
 
-std::string frmSheetList::boxText(const std::string&) const { return {}; }
-void frmSheetList::setBoxText(const std::string&, const std::string&) {}
-void frmSheetList::setTradeFolders(const std::string&, const std::string&) {}
+std::string wholeText(int32_t v) { return std::to_string(v); }
+
+// A stored column as the plain decimal text a box shows.
+std::string columnText(const SQLite::Column& c) {
+  if (c.isNull()) return "0";
+  if (c.isText()) {
+    const std::string t = c.getString();
+    if (auto n = readNumber(t)) return decimalText(*n);
+    return t;
+  }
+  return decimalText(c.getDouble());
+}
+
+std::optional<double> optionalSum(const SQLite::Column& c) {
+  if (c.isNull()) return std::nullopt;
+  return c.getDouble();
+}
+
+int twipsToPixels(int twips, const QWidget* w) {
+  const int dpi = w != nullptr ? w->logicalDpiX() : 96;
+  return static_cast<int>(std::lround(static_cast<double>(twips) * dpi / 1440.0));
+}
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Controls
+
+frmSheetList::frmSheetList(ShellContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
+  setObjectName("frmSheetList");
+  setFocusPolicy(Qt::NoFocus);  // only code gives the window itself the focus
+  buildControls();
+  buildMenus();
+  for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+  installEventFilter(this);
+  chooseTradeFile = [this]() -> std::optional<std::string> {
+    const QString file = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                      QStringLiteral("Text Files (*.txt)"));
+    if (file.isEmpty()) return std::nullopt;
+    return file.toStdString();
+  };
+  resetForLoad();
+}
+
+frmSheetList::~frmSheetList() {
+  SheetRegistry& reg = ctx_.state.registry;
+  if (tag_ > 0 && reg.window(tag_) == this) reg.setWindow(tag_, nullptr);
+}
+
+void frmSheetList::buildControls() {
+  QPalette dark = palette();
+  dark.setColor(QPalette::Window, QColor(32, 32, 32));
+  dark.setColor(QPalette::WindowText, QColor(220, 220, 220));
+  setPalette(dark);
+  setAutoFillBackground(true);
+
+  auto makeBox = [this](QLineEdit*& field, const char* name, const QColor& colour, bool locked,
+                        int width) {
+    auto* b = new QLineEdit(this);
+    b->setObjectName(name);
+    b->setReadOnly(locked);
+    b->setFocusPolicy(Qt::ClickFocus);
+    b->setAlignment(Qt::AlignRight);
+    b->setFixedWidth(width);
+    QPalette p = b->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+      p.setColor(group, QPalette::Base, kBlack);
+      p.setColor(group, QPalette::Text, colour);
+    }
+    b->setPalette(p);
+    boxColours_[b] = colour.rgb();
+    boxes_[name] = b;
+    field = b;
+    return b;
+  };
+  constexpr int kNum = 86;
+  constexpr int kWide = 104;
+
+  makeBox(txtSymbol, "txtSymbol", kAqua, true, kWide)->setAlignment(Qt::AlignLeft);
+  makeBox(txtToday, "txtToday", kAqua, true, kNum)->setAlignment(Qt::AlignLeft);
+  makeBox(txtExpiry, "txtExpiry", kAqua, true, kNum)->setAlignment(Qt::AlignLeft);
+  makeBox(txtMarket, "txtMarket", kAqua, false, kNum);
+  makeBox(txtDays, "txtDays", kAqua, false, 44);
+  makeBox(txtCallIV, "txtCallIV", kYellow, false, 56);
+  makeBox(txtPutIV, "txtPutIV", kGreen, false, 56);
+  makeBox(txtLotSize, "txtLotSize", kWhite, true, 60)->setEnabled(false);
+  for (auto [b, len] : {std::pair{txtMarket, 7}, {txtDays, 2}, {txtCallIV, 4}, {txtPutIV, 4}}) {
+    b->setValidator(new TypedLengthValidator(len, b));
+    b->setFocusPolicy(Qt::StrongFocus);
+  }
+
+  makeBox(txtFuture, "txtFuture", kRed, true, kNum);
+  makeBox(txtFutureTraded, "txtFutureTraded", kRed, true, kNum);
+  makeBox(txtEquity, "txtEquity", kRed, true, kNum);
+  makeBox(txtEquityTraded, "txtEquityTraded", kRed, true, kNum);
+  makeBox(txtFutureAgg, "txtFutureAgg", kRed, true, kNum);
+  makeBox(txtFutureTradedAgg, "txtFutureTradedAgg", kRed, true, kNum);
+  makeBox(txtEquityAgg, "txtEquityAgg", kRed, true, kNum);
+  makeBox(txtEquityTradedAgg, "txtEquityTradedAgg", kRed, true, kNum);
+  makeBox(txtDeltaNeutral, "txtDeltaNeutral", kRed, true, kNum);
+  makeBox(txtDNFuture, "txtDNFuture", kRed, false, kNum);
+  makeBox(txtDNEquity, "txtDNEquity", kRed, false, kNum);
+  makeBox(txtDeltaNeutralAgg, "txtDeltaNeutralAgg", kRed, true, kNum);
+  makeBox(txtDNFutureAgg, "txtDNFutureAgg", kRed, false, kNum);
+  makeBox(txtDNEquityAgg, "txtDNEquityAgg", kRed, false, kNum);
+  makeBox(txtDelta, "txtDelta", kOrange, true, kNum);
+  makeBox(txtGamma, "txtGamma", kOrange, true, kNum);
+  makeBox(txtVega, "txtVega", kOrange, true, kNum);
+  makeBox(txtTheta, "txtTheta", kOrange, true, kNum);
+  makeBox(txtRho, "txtRho", kOrange, true, kNum);
+  makeBox(txtCallLong, "txtCallLong", kAqua, true, kNum);
+  makeBox(txtCallShort, "txtCallShort", kRed, true, kNum);
+  makeBox(txtCallNet, "txtCallNet", kRed, true, kNum);
+  makeBox(txtPutLong, "txtPutLong", kAqua, true, kNum);
+  makeBox(txtPutShort, "txtPutShort", kRed, true, kNum);
+  makeBox(txtPutNet, "txtPutNet", kRed, true, kNum);
+  makeBox(txtFutureGainR, "txtFutureGainR", kRed, true, kWide);
+  makeBox(txtEquityGainR, "txtEquityGainR", kRed, false, kWide);
+  makeBox(txtCallGainR, "txtCallGainR", kRed, true, kWide);
+  makeBox(txtPutGainR, "txtPutGainR", kRed, true, kWide);
+  makeBox(txtFutureGainU, "txtFutureGainU", kRed, true, kWide);
+  makeBox(txtEquityGainU, "txtEquityGainU", kRed, true, kWide);
+  makeBox(txtCallGainU, "txtCallGainU", kRed, true, kWide);
+  makeBox(txtPutGainU, "txtPutGainU", kRed, true, kWide);
+  makeBox(txtPremiumGain, "txtPremiumGain", kRed, true, kWide);
+  makeBox(txtBalance, "txtBalance", kRed, true, kWide);
+  makeBox(txtNetBalance, "txtNetBalance", kRed, true, kWide);
+  makeBox(txtExpFuture, "txtExpFuture", kRed, true, kNum);
+  makeBox(txtExpEquity, "txtExpEquity", kRed, true, kNum);
+  makeBox(txtExpOption, "txtExpOption", kRed, true, kNum);
+  makeBox(txtExpTotal, "txtExpTotal", kRed, true, kNum);
+  makeBox(txtInitMargin, "txtInitMargin", kRed, true, kNum);
+  makeBox(txtExposure, "txtExposure", kRed, true, kNum);
+
+  // Strike grid.
+  grid_ = new StrikeGridModel(this);
+  MSHFlexGrid1 = new QTableView(this);
+  MSHFlexGrid1->setObjectName("MSHFlexGrid1");
+  MSHFlexGrid1->setModel(grid_);
+  MSHFlexGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
+  MSHFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  MSHFlexGrid1->setWordWrap(false);
+  MSHFlexGrid1->verticalHeader()->setVisible(false);
+  MSHFlexGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  MSHFlexGrid1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+  MSHFlexGrid1->horizontalHeader()->setHighlightSections(false);
+  MSHFlexGrid1->setGridStyle(Qt::SolidLine);
+  {
+    QPalette p = MSHFlexGrid1->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+      p.setColor(group, QPalette::Base, kBlack);
+      p.setColor(group, QPalette::Window, kBlack);
+      p.setColor(group, QPalette::Text, kYellow);
+      p.setColor(group, QPalette::Highlight, kBlack);
+      p.setColor(group, QPalette::HighlightedText, kSelectedText);
+    }
+    MSHFlexGrid1->setPalette(p);
+    MSHFlexGrid1->horizontalHeader()->setPalette(QApplication::palette());
+    MSHFlexGrid1->setStyleSheet(QStringLiteral("QTableView { gridline-color: #404040; }"));
+  }
+  for (auto sig : {&QAbstractItemView::doubleClicked, &QAbstractItemView::clicked}) {
+    connect(MSHFlexGrid1, sig, MSHFlexGrid1->viewport(), qOverload<>(&QWidget::update));
+  }
+
+  // Trade-file sources.
+  chkOnline = new QCheckBox(QStringLiteral("On&line"), this);
+  chkOnline->setObjectName("chkOnline");
+  chkLoad[0] = new QCheckBox(QStringLiteral("NSE D"), this);
+  chkLoad[0]->setObjectName("chkLoad(0)");
+  chkLoad[1] = new QCheckBox(QStringLiteral("NSE E"), this);
+  chkLoad[1]->setObjectName("chkLoad(1)");
+  chkMiniMax = new QCheckBox(QStringLiteral("Min&i-Max"), this);
+  chkMiniMax->setObjectName("chkMiniMax");
+  for (int i = 0; i < 2; ++i) {
+    fileLoadModel[static_cast<size_t>(i)] = new QFileSystemModel(this);
+    auto* m = fileLoadModel[static_cast<size_t>(i)];
+    m->setFilter(QDir::Files);
+    m->setNameFilters({QStringLiteral("*.txt")});
+    m->setNameFilterDisables(false);
+    auto* v = new QListView(this);
+    v->setObjectName(i == 0 ? "fileLoad(0)" : "fileLoad(1)");
+    v->setModel(m);
+    v->setSelectionMode(QAbstractItemView::SingleSelection);
+    v->setEnabled(false);
+    v->setFocusPolicy(Qt::NoFocus);
+    v->setMinimumHeight(70);
+    fileLoad[static_cast<size_t>(i)] = v;
+  }
+  for (QCheckBox* c : {chkOnline, chkLoad[0], chkLoad[1], chkMiniMax}) {
+    QPalette p = c->palette();
+    p.setColor(QPalette::WindowText, QColor(220, 220, 220));
+    c->setPalette(p);
+  }
+  connect(chkOnline, &QCheckBox::clicked, this, [this] { CheckOnline(); });
+  connect(chkMiniMax, &QCheckBox::clicked, this, [this] { CheckMiniMax(); });
+
+  // Layout.
+  auto label = [this](const QString& text) {
+    auto* l = new QLabel(text, this);
+    return l;
+  };
+  auto* top = new QHBoxLayout;
+  top->setSpacing(6);
+  for (auto [text, b] : {std::pair{"Sheet", txtSymbol},
+                         {"Today", txtToday},
+                         {"Expiry", txtExpiry},
+                         {"Market", txtMarket},
+                         {"Days", txtDays},
+                         {"Call IV", txtCallIV},
+                         {"Put IV", txtPutIV},
+                         {"Lot", txtLotSize}}) {
+    top->addWidget(label(text));
+    top->addWidget(b);
+    top->addSpacing(4);
+  }
+  top->addStretch(1);
+  top->addWidget(chkMiniMax);
+
+  auto group = [this](const QString& title) {
+    auto* g = new QGroupBox(title, this);
+    auto* l = new QGridLayout(g);
+    l->setContentsMargins(6, 4, 6, 4);
+    l->setHorizontalSpacing(4);
+    l->setVerticalSpacing(2);
+    return std::pair{g, l};
+  };
+  auto addRow = [&label](QGridLayout* l, int row, const QString& text,
+                         std::initializer_list<QWidget*> cells) {
+    l->addWidget(label(text), row, 0);
+    int col = 1;
+    for (QWidget* w : cells) {
+      if (w != nullptr) l->addWidget(w, row, col);
+      ++col;
+    }
+  };
+  auto addHeads = [&label](QGridLayout* l, std::initializer_list<const char*> heads) {
+    int col = 1;
+    for (const char* h : heads) {
+      auto* lab = label(h);
+      lab->setAlignment(Qt::AlignCenter);
+      l->addWidget(lab, 0, col++);
+    }
+  };
+
+  auto [gPos, lPos] = group("Futures and equity");
+  addHeads(lPos, {"Units", "Avg", "Symbol", "Sym. Avg"});
+  addRow(lPos, 1, "Future", {txtFuture, txtFutureTraded, txtFutureAgg, txtFutureTradedAgg});
+  addRow(lPos, 2, "Equity", {txtEquity, txtEquityTraded, txtEquityAgg, txtEquityTradedAgg});
+
+  auto [gDN, lDN] = group("Delta neutral");
+  addHeads(lDN, {"Units", "Futures", "Equity"});
+  addRow(lDN, 1, "Sheet", {txtDeltaNeutral, txtDNFuture, txtDNEquity});
+  addRow(lDN, 2, "Symbol", {txtDeltaNeutralAgg, txtDNFutureAgg, txtDNEquityAgg});
+
+  auto [gGreeks, lGreeks] = group("Greeks");
+  addHeads(lGreeks, {"Delta", "Gamma", "Vega", "Theta", "Rho"});
+  addRow(lGreeks, 1, "", {txtDelta, txtGamma, txtVega, txtTheta, txtRho});
+
+  auto [gUnits, lUnits] = group("Option units");
+  addHeads(lUnits, {"Long", "Short", "Net"});
+  addRow(lUnits, 1, "Call", {txtCallLong, txtCallShort, txtCallNet});
+  addRow(lUnits, 2, "Put", {txtPutLong, txtPutShort, txtPutNet});
+
+  auto [gRes, lRes] = group("Results");
+  addHeads(lRes, {"Realised", "Unrealised"});
+  addRow(lRes, 1, "Future", {txtFutureGainR, txtFutureGainU});
+  addRow(lRes, 2, "Equity", {txtEquityGainR, txtEquityGainU});
+  addRow(lRes, 3, "Call", {txtCallGainR, txtCallGainU});
+  addRow(lRes, 4, "Put", {txtPutGainR, txtPutGainU});
+  addRow(lRes, 5, "Premium", {txtPremiumGain});
+  addRow(lRes, 6, "Balance", {txtBalance, txtNetBalance});
+  {
+    auto* netLabel = label("Net Balance");
+    netLabel->setAlignment(Qt::AlignCenter);
+    lRes->addWidget(netLabel, 5, 2);
+  }
+
+  auto [gExp, lExp] = group("Charges and margins");
+  addRow(lExp, 0, "Future", {txtExpFuture});
+  addRow(lExp, 1, "Equity", {txtExpEquity});
+  addRow(lExp, 2, "Options", {txtExpOption});
+  addRow(lExp, 3, "Total", {txtExpTotal});
+  lExp->addWidget(label("SPAN Margin"), 0, 2);
+  lExp->addWidget(txtInitMargin, 0, 3);
+  lExp->addWidget(label("Exposure(Cr.)"), 1, 2);
+  lExp->addWidget(txtExposure, 1, 3);
+
+  auto [gFiles, lFiles] = group("Trade files");
+  lFiles->addWidget(chkOnline, 0, 0, 1, 2);
+  lFiles->addWidget(chkLoad[0], 1, 0);
+  lFiles->addWidget(chkLoad[1], 1, 1);
+  lFiles->addWidget(fileLoad[0], 2, 0);
+  lFiles->addWidget(fileLoad[1], 2, 1);
+
+  auto* side = new QVBoxLayout;
+  side->setSpacing(4);
+  for (QGroupBox* g : {gPos, gDN, gGreeks, gUnits}) side->addWidget(g);
+  side->addStretch(1);
+
+  auto* middle = new QHBoxLayout;
+  middle->addWidget(MSHFlexGrid1, 1);
+  middle->addLayout(side);
+
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(gRes);
+  bottom->addWidget(gExp);
+  bottom->addWidget(gFiles, 1);
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(6, 6, 6, 6);
+  outer->setSpacing(6);
+  outer->addLayout(top);
+  outer->addLayout(middle, 1);
+  outer->addLayout(bottom);
+
+  for (QGroupBox* g : {gPos, gDN, gGreeks, gUnits, gRes, gExp, gFiles}) {
+    QPalette p = g->palette();
+    p.setColor(QPalette::WindowText, QColor(200, 200, 200));
+    g->setPalette(p);
+  }
+
+  setTabOrder(txtMarket, txtDays);
+  setTabOrder(txtDays, txtCallIV);
+  setTabOrder(txtCallIV, txtPutIV);
+  setTabOrder(txtPutIV, MSHFlexGrid1);
+  resize(1280, 720);
+}
+
+void frmSheetList::buildMenus() {
+  // A top-level entry that is a command by itself.
+  auto command = [this](const char* name, const QString& text, std::function<void()> run) {
+    auto* menu = new QMenu(text, this);
+    menu->setObjectName(name);
+    connect(menu, &QMenu::aboutToShow, this, [menu, run] {
+      QTimer::singleShot(0, menu, [menu, run] {
+        menu->hide();
+        run();
+      });
+    });
+    menus_.append(menu);
+    auto* action = new QAction(text, this);
+    action->setObjectName(name);
+    connect(action, &QAction::triggered, this, run);
+    menuActions_.append(action);
+  };
+  auto submenu = [this](const char* name, const QString& text) {
+    auto* menu = new QMenu(text, this);
+    menu->setObjectName(name);
+    menus_.append(menu);
+    menuActions_.append(menu->menuAction());
+    return menu;
+  };
+  auto item = [this](QMenu* menu, const char* name, const QString& text, const QKeySequence& key,
+                     std::function<void()> run, bool visible = true) {
+    auto* a = menu->addAction(text);
+    a->setObjectName(name);
+    if (!key.isEmpty()) a->setShortcut(key);
+    a->setVisible(visible);
+    if (!visible) a->setEnabled(false);
+    connect(a, &QAction::triggered, this, [this, run] {
+      try {
+        run();
+      } catch (...) {
+        ctx_.state.poLog.LogError(std::current_exception(), "MDIMENU");
+      }
+    });
+    return a;
+  };
+
+  command("New", "&New", [this] { showWindow(WindowId::New); });
+  command("Delete", "&Delete",
+          [this] { runTrapped("MDIDELETE", [this] { ctx_.main.DeleteSheet(sheetKey()); }); });
+  command("Save", "&Save", [this] {
+    runTrapped("MDISAVE", [this] {
+      if (ctx_.state.app.MsgBox("Save All Sheets ?", MsgButtons::YesNo, MsgIcon::Question,
+                                "SAVE ALL !") == MsgAnswer::Yes) {
+        SaveAllSheets(ctx_.state);
+      }
+    });
+  });
+  command("Load", "&Load (F8)", [this] { Load_Click(); });
+  command("mnuUnload", "&Unload (F9)", [this] { showWindow(WindowId::Unload); });
+
+  QMenu* manual = submenu("mnuManual", "Manua&l");
+  QMenu* trade = manual->addMenu("Trade");
+  trade->setObjectName("mnuTrade");
+  item(trade, "Future", "&Future", QKeySequence(Qt::CTRL | Qt::Key_U), [this] { Future_Click(); });
+  item(trade, "Equity", "&Equity", {}, [this] { Equity_Click(); });
+  item(trade, "Option", "&Option", QKeySequence(Qt::CTRL | Qt::Key_O), [this] { Option_Click(); });
+  item(manual, "mnuExpenses", "&Expenses", QKeySequence(Qt::CTRL | Qt::Key_E), [this] {
+    if (ctx_.launchers.show(WindowId::Expense)) ctx_.state.boolFRMEXPLOADED = true;
+  });
+  item(manual, "mnuCarryFW", "Find &Carry Forward", {},
+       [this] { runTrapped("MDICARRYFW", [this] { CarryForwardUnits(ctx_.state); }); });
+  item(manual, "mnuNetPosition", "&Net Position", QKeySequence(Qt::CTRL | Qt::Key_N),
+       [this] { showWindow(WindowId::NetPosition); });
+  item(
+      manual, "mnuSpanLoad", "&Span File", {}, [] {}, false);
+  item(manual, "mnuSettings", "Se&ttings", QKeySequence(Qt::CTRL | Qt::Key_T),
+       [this] { showWindow(WindowId::Settings); });
+  item(
+      manual, "mnuScriptMaster", "Script Master", {}, [] {}, false);
+  item(
+      manual, "mnuAutoSquareOff", "Auto Square Off", {}, [] {}, false);
+  item(manual, "mnuLoadTradeFile", "Load Trade File", QKeySequence(Qt::CTRL | Qt::Key_L),
+       [this] { mnuLoadTradeFile_Click(); });
+  item(manual, "mnuLoadAtOnce", "Load At Once", QKeySequence(Qt::CTRL | Qt::Key_A),
+       [this] { showWindow(WindowId::AtOnce); });
+  item(
+      manual, "mnuColumnProfile", "Column Profile", {}, [] {}, false);
+  item(manual, "mnuAddStrike", "&Add Strike", {}, [this] { showWindow(WindowId::AddStrike); });
+
+  command("Charges", "&Charges", [this] { showWindow(WindowId::Charges); });
+  command("mnuAggregate", "A&ggregate (F4)", [this] { showWindow(WindowId::Aggregate); });
+  command("Track", "&Track (F5)", [this] {
+    if (sheetKey().empty()) {
+      ctx_.state.app.MsgBox("Load a Sheet First", MsgButtons::OK);
+    } else {
+      showWindow(WindowId::Track);
+    }
+  });
+  command("mnuReport", "&Report (F6)",
+          [this] { runTrapped("MDIREPORT", [this] { showWindow(WindowId::Reports); }); });
+  command("Simulate", "Si&mulate (F7)", [this] { showWindow(WindowId::Simulation); });
+  QMenu* window = submenu("mnuWindow", "&Window");
+  connect(window, &QMenu::aboutToShow, this, [this, window] { fillWindowMenu(window); });
+  command("mnuExit", "E&xit", [this] { ctx_.main.QuitApplication(); });
+  QMenu* help = submenu("mnuHelp", "&Help");
+  item(help, "mnuHelpShortCuts", "&ShortCuts", {}, [this] { showWindow(WindowId::ShortCuts); });
+  item(help, "mnuAbout", "&About", {}, [this] { showWindow(WindowId::About); });
+}
+
+void frmSheetList::fillWindowMenu(QMenu* menu) {
+  menu->clear();
+  QMdiArea* area = ctx_.main.mdiArea();
+  if (area == nullptr) return;
+  for (QMdiSubWindow* sub : area->subWindowList()) {
+    QAction* a = menu->addAction(sub->windowTitle());
+    a->setCheckable(true);
+    a->setChecked(sub == area->activeSubWindow());
+    connect(a, &QAction::triggered, area, [area, sub] { area->setActiveSubWindow(sub); });
+  }
+}
+
+void frmSheetList::showWindow(WindowId id) { ctx_.launchers.show(id); }
+
+void frmSheetList::runTrapped(const char* tag, const std::function<void()>& f) {
+  try {
+    f();
+  } catch (...) {
+    ctx_.state.poLog.LogError(std::current_exception(), tag);
+  }
+}
+
+QLineEdit* frmSheetList::box(const std::string& name) const {
+  auto it = boxes_.find(name);
+  return it == boxes_.end() ? nullptr : it->second;
+}
+
+std::string frmSheetList::boxText(const std::string& name) const {
+  QLineEdit* b = box(name);
+  return b != nullptr ? b->text().toStdString() : std::string();
+}
+
+void frmSheetList::setBoxText(const std::string& name, const std::string& text) {
+  if (QLineEdit* b = box(name)) setText(b, text);
+}
+
+void frmSheetList::setText(QLineEdit* b, const std::string& text) {
+  const QString t = qs(text);
+  if (b->text() != t) b->setText(t);
+}
+
+double frmSheetList::value(QLineEdit* b) const { return toNumber(b->text().toStdString()); }
+
+std::string frmSheetList::sheetKey() const { return txtSymbol->text().toStdString(); }
+
+bool frmSheetList::isIndexSheet() const {
+  const std::string key = sheetKey();
+  return key.find("CNXIT") != std::string::npos || key.find("NIFTY") != std::string::npos;
+}
+
+void frmSheetList::setTradeFolders(const std::string& folder0, const std::string& folder1) {
+  const std::array<std::string, 2> folders{folder0, folder1};
+  for (size_t i = 0; i < 2; ++i) {
+    folders_[i] = folders[i];
+    QFileSystemModel* m = fileLoadModel[i];
+    const QModelIndex root = m->setRootPath(qs(folders[i]));
+    fileLoad[i]->setRootIndex(root);
+  }
+}
+
+std::string frmSheetList::selectedTradeFile(int index) const {
+  QListView* v = fileLoad[static_cast<size_t>(index)];
+  const QModelIndex current = v->currentIndex();
+  if (!current.isValid() || !v->selectionModel()->isSelected(current)) return {};
+  return fileLoadModel[static_cast<size_t>(index)]->fileName(current).toStdString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Load, focus and close
+
+void frmSheetList::resetForLoad() {
+  boolRefreshTempSheet = false;
+  boolRefreshMainForm = false;
+  boolOptionChanged = false;
+  boolDeleted = false;
+  boolLoad = false;
+  varLotSize = 0;
+  varExpMargin = 0;
+  varIntRate = 0;
+  varDivYield = 0;
+  toggle_.reset();
+  lastFailure_.clear();
+  for (auto& [name, b] : boxes_) {
+    b->setText("0");
+    b->setEnabled(b != txtLotSize);
+  }
+  for (QLineEdit* b : {txtSymbol, txtToday, txtExpiry}) b->clear();
+  for (QLineEdit* b : {txtEquity, txtEquityTraded, txtEquityAgg, txtEquityTradedAgg}) {
+    b->setFocusPolicy(Qt::ClickFocus);
+  }
+  chkOnline->setChecked(true);
+  chkLoad[0]->setChecked(true);
+  chkLoad[1]->setChecked(false);
+  chkMiniMax->setChecked(true);
+  grid_->clear();
+}
+
+void frmSheetList::Load(const std::string& key, int slot) {
+  resetForLoad();
+  AppState& state = ctx_.state;
+  ++state.registry.OpenSheetCount;
+  tag_ = slot;
+  if (state.registry.window(slot) == nullptr) state.registry.setWindow(slot, this);
+  caption_ = key;
+  setWindowTitle(qs(key));
+
+  setTradeFolders(state.varSettingPath1, state.varSettingPath2);
+  applyColumnWidths();
+  setText(txtSymbol, key);
+  CheckOnline();
+  if (isIndexSheet()) {
+    for (QLineEdit* b : {txtEquity, txtEquityTraded, txtEquityAgg, txtEquityTradedAgg}) {
+      b->setEnabled(false);
+      b->setFocusPolicy(Qt::NoFocus);
+    }
+  }
+  setText(txtToday, formatDate(state.today()));
+  setText(txtExpiry, formatDate(state.today()));
+  MSHFlexGrid1->setEnabled(false);
+  boolRefreshTempSheet = false;
+  boolRefreshMainForm = false;
+  OpenSheet();
+}
+
+void frmSheetList::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  // Only the window itself taking the focus counts; the focus coming back after a message box or
+  // a menu does not.
+  if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) {
+    return;
+  }
+  boolRefreshTempSheet = true;
+  boolRefreshMainForm = true;
+  RefreshFlexGrids();
+}
 
 void frmSheetList::closeEvent(QCloseEvent* event) {
-  if (!ctx_.state.EXITAPPFLAG && !boolDeleted) {
+  AppState& state = ctx_.state;
+  if (!state.EXITAPPFLAG && !boolDeleted) {
     event->ignore();
     return;
   }
-  ctx_.state.registry.markFree(tag_);
-  --ctx_.state.registry.OpenSheetCount;
+  try {
+    state.registry.markFree(tag_);
+    --state.registry.OpenSheetCount;
+  } catch (...) {
+    state.poLog.LogError(std::current_exception(), "MDIUNLOAD");
+  }
+  state.app.DoEvents();
   event->accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys
+
+bool frmSheetList::eventFilter(QObject* watched, QEvent* event) {
+  auto* widget = qobject_cast<QWidget*>(watched);
+  switch (event->type()) {
+    case QEvent::KeyRelease: {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->isAutoRepeat() || widget == nullptr) break;
+      // The window sees the key first, once, at the widget that has the focus.
+      QWidget* focus = window()->focusWidget();
+      const bool atFocus =
+          widget == focus || (widget == this && (focus == nullptr || !isAncestorOf(focus)));
+      if (!atFocus) break;
+      handleKeyUp(key->key(), key->modifiers());
+      if (widget == MSHFlexGrid1) handleGridKeyUp(key->key());
+      const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+      if (enter) {
+        if (widget == txtMarket) txtMarket_LostFocus();
+        if (widget == txtDays) txtDays_LostFocus();
+        if (widget == txtCallIV) txtCallIV_LostFocus();
+        if (widget == txtPutIV) txtPutIV_LostFocus();
+      }
+      break;
+    }
+    case QEvent::FocusIn:
+      if (widget == txtMarket || widget == txtDays || widget == txtCallIV || widget == txtPutIV) {
+        auto* edit = static_cast<QLineEdit*>(widget);
+        edit->selectAll();
+        QTimer::singleShot(0, edit, [edit] {
+          if (edit->hasFocus()) edit->selectAll();
+        });
+      }
+      break;
+    case QEvent::FocusOut: {
+      const auto reason = static_cast<QFocusEvent*>(event)->reason();
+      if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) break;
+      if (widget == txtMarket) txtMarket_LostFocus();
+      if (widget == txtDays) txtDays_LostFocus();
+      if (widget == txtCallIV) txtCallIV_LostFocus();
+      if (widget == txtPutIV) txtPutIV_LostFocus();
+      break;
+    }
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void frmSheetList::handleKeyUp(int key, Qt::KeyboardModifiers modifiers) {
+  try {
+    const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
+    if (ctrl && key == Qt::Key_W) {
+      showWindow(WindowId::Lock);
+      return;
+    }
+    if (ctrl && key == Qt::Key_S) {
+      ctx_.main.ShowSheetList();
+      return;
+    }
+    switch (key) {
+      case Qt::Key_F1:
+        Option_Click();
+        break;
+      case Qt::Key_F2:
+        Future_Click();
+        break;
+      case Qt::Key_F4:
+        if (!modifiers.testFlag(Qt::AltModifier)) showWindow(WindowId::Aggregate);
+        break;
+      case Qt::Key_F5:
+        if (sheetKey().empty()) {
+          ctx_.state.app.MsgBox("Load a Sheet First", MsgButtons::OK);
+        } else {
+          showWindow(WindowId::Track);
+        }
+        break;
+      case Qt::Key_F6:
+        runTrapped("MDIREPORT", [this] { showWindow(WindowId::Reports); });
+        break;
+      case Qt::Key_F7:
+        showWindow(WindowId::Simulation);
+        break;
+      case Qt::Key_F8:
+        Load_Click();
+        break;
+      case Qt::Key_F9:
+        showWindow(WindowId::Unload);
+        break;
+      case Qt::Key_F11:
+        if (ctx_.state.registry.OpenSheetCount > 0) ctx_.main.ToggleSheetList(tag_, toggle_);
+        break;
+      case Qt::Key_F12:
+        ctx_.main.SwitchSheetListHeight(toggle_);
+        break;
+      default:
+        break;
+    }
+  } catch (...) {
+    ctx_.state.poLog.LogError(std::current_exception(), "MDIKEYUP");
+  }
+}
+
+void frmSheetList::handleGridKeyUp(int key) {
+  try {
+    MSHFlexGrid1->viewport()->update();
+    if (key == Qt::Key_F1) Option_Click();
+    if (key == Qt::Key_F2) Future_Click();
+  } catch (...) {
+    ctx_.state.poLog.LogError(std::current_exception(), "MDIMSHKEYUP");
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Launchers of the manual trade dialog
+
+void frmSheetList::Option_Click() {
+  ManualPreset preset;
+  preset.instrument = ManualPreset::Instrument::Call;
+  try {
+    const QModelIndex current = MSHFlexGrid1->currentIndex();
+    const QString text = current.isValid() ? grid_->text(current.row(), current.column()) : "";
+    if (!text.isEmpty() && text != QLatin1String("Strike")) {
+      preset.strike = text.toStdString();
+      preset.quantity = grid_->text(current.row(), 2).toStdString();
+      preset.price = grid_->text(current.row(), 4).toStdString();
+      preset.instrument = grid_->text(current.row(), 1) == QLatin1String("CE")
+                              ? ManualPreset::Instrument::Call
+                              : ManualPreset::Instrument::Put;
+    }
+  } catch (...) {
+    ctx_.state.poLog.LogError(std::current_exception(), "MDIOPTCLK");
+  }
+  ctx_.launchers.showManual(preset);
+}
+
+void frmSheetList::Future_Click() {
+  ManualPreset preset;
+  preset.instrument = ManualPreset::Instrument::Future;
+  preset.quantity = txtFuture->text().toStdString();
+  try {
+    preset.price = decimalText(value(txtMarket));
+  } catch (...) {
+    ctx_.state.poLog.LogError(std::current_exception(), "MDIFUTCLK");
+  }
+  ctx_.launchers.showManual(preset);
+}
+
+void frmSheetList::Equity_Click() {
+  ManualPreset preset;
+  preset.instrument = ManualPreset::Instrument::Equity;
+  try {
+    preset.price = decimalText(value(txtMarket));
+  } catch (...) {
+    ctx_.state.poLog.LogError(std::current_exception(), "MDIEQUCLK");
+  }
+  ctx_.launchers.showManual(preset);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening and valuation
+
+void frmSheetList::reportFailure(const std::string& tag, const std::exception_ptr& error) {
+  std::string description = "Unknown failure";
+  try {
+    std::rethrow_exception(error);
+  } catch (const QuillonError& e) {
+    description = e.description();
+  } catch (const std::exception& e) {
+    description = e.what();
+  } catch (...) {
+  }
+  const std::string text = caption_ + " : " + description;
+  // A failure that repeats on every refresh is logged and shown once.
+  if (text == lastFailure_) return;
+  lastFailure_ = text;
+  ctx_.state.poLog.LogError(error, tag);
+  ctx_.state.app.setStatusText(1, text);
+}
+
+void frmSheetList::OpenSheet() {
+  AppState& state = ctx_.state;
+  const std::string key = sheetKey();
+  if (key.empty() || key == "Sheet") {
+    state.app.MsgBox("Select a Sheet First", MsgButtons::OK, MsgIcon::None, "Sheet Open");
+    return;
+  }
+  try {
+    const std::string symbol = key.size() > 3 ? key.substr(0, key.size() - 3) : std::string();
+    {
+      SQLite::Statement& q =
+          state.db.cached("SELECT [LotSize], [ExpMargin] FROM [ScriptMaster] WHERE [Symbol] = ?");
+      q.bind(1, symbol);
+      if (!q.executeStep()) {
+        q.reset();
+        // The sheet opens all the same; its totals need the lot size and report it.
+        reportFailure("SHEETOPEN", std::make_exception_ptr(QuillonError(
+                                       3021, "QUILLON2007", "No ScriptMaster row for " + symbol)));
+      } else {
+        varLotSize = q.getColumn(0).isNull() ? 0 : whole(q.getColumn(0).getDouble());
+        varExpMargin = q.getColumn(1).isNull() ? 0 : q.getColumn(1).getDouble();
+        q.reset();
+      }
+    }
+    std::string expiry;
+    {
+      SQLite::Statement& q = state.db.cached(
+          "SELECT [Sheet], [Balance], [Expense], [ExpFuture], [ExpEquity], [ExpOptions], [Market], "
+          "[CallIV], [PutIV], [Delta], [Gamma], [Vega], [Theta], [Rho], [Future], [Traded], "
+          "[Equity], [ETraded], [FutR], [EquR], [CallR], [PutR], [Expiry], [IntRate] "
+          "FROM [TempSheetList] WHERE [Sheet] = ?");
+      q.bind(1, key);
+      if (!q.executeStep()) {
+        q.reset();
+        throw noCurrentRecord();
+      }
+      setText(txtSymbol, q.getColumn(0).getString());
+      QLineEdit* const order[] = {txtBalance,      txtExpTotal,    txtExpFuture,    txtExpEquity,
+                                  txtExpOption,    txtMarket,      txtCallIV,       txtPutIV,
+                                  txtDelta,        txtGamma,       txtVega,         txtTheta,
+                                  txtRho,          txtFuture,      txtFutureTraded, txtEquity,
+                                  txtEquityTraded, txtFutureGainR, txtEquityGainR,  txtCallGainR,
+                                  txtPutGainR};
+      int column = 1;
+      for (QLineEdit* b : order) setText(b, columnText(q.getColumn(column++)));
+      expiry = q.getColumn(22).getString();
+      setText(txtExpiry, expiry);
+      varIntRate = (q.getColumn(23).isNull() ? 0.0 : q.getColumn(23).getDouble()) / 100;
+      varDivYield = 0;
+      q.reset();
+    }
+    const Date today = state.today();
+    setText(txtToday, formatDate(today));
+    const auto expiryDate = parseDate(expiry);
+    if (!expiryDate) {
+      throw QuillonError(errnum::TypeMismatch, "QUILLON2007", "Type mismatch");
+    }
+    const double days = Max(0, daysBetween(today, *expiryDate));
+    setText(txtDays, decimalText(days));
+    for (QLineEdit* b :
+         {txtPremiumGain, txtFutureGainU, txtEquityGainU, txtCallGainU, txtPutGainU}) {
+      setText(b, "0");
+    }
+    setText(txtLotSize, decimalText(varLotSize));
+    varLastDays = value(txtDays);
+    varLastMarket = value(txtMarket);
+    varLastCallIV = whole(value(txtCallIV));
+    varLastPutIV = value(txtPutIV);
+    {
+      SQLite::Statement& u =
+          state.db.cached("UPDATE [TempSheetList] SET [Days] = ? WHERE [Sheet] = ?");
+      u.bind(1, whole(value(txtDays)));
+      u.bind(2, key);
+      u.exec();
+    }
+    for (QLineEdit* b : {txtMarket, txtDays, txtCallIV, txtPutIV}) b->setEnabled(true);
+    MSHFlexGrid1->setEnabled(true);
+  } catch (...) {
+    MSHFlexGrid1->setEnabled(true);
+    reportFailure("SHEETOPEN", std::current_exception());
+    return;
+  }
+  boolRefreshTempSheet = true;
+  boolRefreshMainForm = true;
+  RefreshFlexGrids();
+}
+
+void frmSheetList::RefreshFlexGrids() {
+  if (!sheetKey().empty()) {
+    try {
+      if (boolRefreshTempSheet) {
+        RefreshTempSheet();
+        boolRefreshTempSheet = false;
+      }
+      if (boolRefreshMainForm) {
+        RefreshMainForm();
+        boolRefreshMainForm = false;
+      }
+      lastFailure_.clear();
+    } catch (...) {
+      reportFailure("SHEETREFRESH", std::current_exception());
+    }
+  }
+  ctx_.main.RefreshSheetList();
+  update();
+}
+
+void frmSheetList::RefreshTempSheet() {
+  AppState& state = ctx_.state;
+  const std::string key = sheetKey();
+  if (key.empty()) {
+    state.app.MsgBox("First Load a Sheet", MsgButtons::OK);
+    return;
+  }
+  Database& db = state.db;
+  {
+    SQLite::Statement& q = db.cached(
+        "SELECT [Market], [Days], [CallIV], [PutIV] FROM [TempSheetList] WHERE [Sheet] = ?");
+    q.bind(1, key);
+    if (!q.executeStep()) {
+      q.reset();
+      throw noCurrentRecord();
+    }
+    setText(txtMarket, columnText(q.getColumn(0)));
+    setText(txtDays, columnText(q.getColumn(1)));
+    setText(txtCallIV, columnText(q.getColumn(2)));
+    setText(txtPutIV, columnText(q.getColumn(3)));
+    q.reset();
+  }
+  const double spot = value(txtMarket);
+  const double years = value(txtDays) / 365;
+  const double callIV = value(txtCallIV);
+  const double putIV = value(txtPutIV);
+
+  // The strikes of the call rows, read in full before the first write.
+  std::vector<double> strikes;
+  {
+    SQLite::Statement& q =
+        db.cached("SELECT [Strike] FROM [TempSheets] WHERE [Sheet] = ? AND [C_P] = 'CE'");
+    q.bind(1, key);
+    while (q.executeStep()) strikes.push_back(q.getColumn(0).getDouble());
+  }
+
+  const OptionPricing pricing(state.app, state.poLog);
+  Savepoint writes(db);
+  {
+    SQLite::Statement& u =
+        db.cached("UPDATE [TempSheets] SET [IV] = ? WHERE [Sheet] = ? AND [C_P] = ?");
+    u.bind(1, callIV);
+    u.bind(2, key);
+    u.bind(3, "CE");
+    u.exec();
+    u.reset();
+    u.bind(1, putIV);
+    u.bind(2, key);
+    u.bind(3, "PE");
+    u.exec();
+  }
+  SQLite::Statement& update = db.cached(
+      "UPDATE [TempSheets] SET [Price] = ?1, [Delta] = ?2, [Gamma] = ?3, [Theta] = ?4, "
+      "[Vega] = ?5, [Rho] = ?6, [DVal] = ?7 * [Units], [GVal] = ?8 * [Units], "
+      "[TVal] = ?9 * [Units], [VVal] = ?10 * [Units], [RVal] = ?11 * [Units] "
+      "WHERE [Sheet] = ?12 AND [Strike] = ?13 AND [C_P] = ?14");
+  auto valueLeg = [&](const char* type, double strike, double volatility) {
+    const auto g = pricing.AllGreeks("BAS", type, spot, strike, years, varIntRate, varDivYield,
+                                     volatility / 100);
+    if (!g) {
+      state.app.setStatusText(2, "Invalid Option Pricing");
+      return;
+    }
+    update.reset();
+    update.clearBindings();
+    update.bind(1, roundEven(g->OptPrice, 2));
+    update.bind(2, 100 * g->OptDelta);
+    update.bind(3, 100 * g->OptGamma);
+    update.bind(4, g->OptTheta);
+    update.bind(5, 100 * g->OptVega);
+    update.bind(6, 100 * g->OptRho);
+    update.bind(7, g->OptDelta);
+    update.bind(8, g->OptGamma);
+    update.bind(9, g->OptTheta);
+    update.bind(10, g->OptVega);
+    update.bind(11, 100 * g->OptRho);
+    update.bind(12, key);
+    update.bind(13, strike);
+    update.bind(14, type);
+    update.exec();
+  };
+  for (double strike : strikes) {
+    valueLeg("CE", strike, callIV);
+    valueLeg("PE", strike, putIV);
+  }
+  update.reset();
+  writes.release();
+
+  SQLite::Statement& sums = db.cached(
+      "SELECT SUM([Units] * [Delta]), SUM([Units] * [Gamma]), SUM([Units] * [Vega]), "
+      "SUM([Units] * [Theta]), SUM([Units] * [Rho]) FROM [TempSheets] WHERE [Sheet] = ?");
+  sums.bind(1, key);
+  sums.executeStep();
+  if (sums.getColumn(0).isNull()) {
+    for (QLineEdit* b : {txtDelta, txtGamma, txtTheta, txtVega, txtRho}) setText(b, "0");
+  } else {
+    const double d = sums.getColumn(0).getDouble();
+    const double g = sums.getColumn(1).getDouble();
+    const double v = sums.getColumn(2).getDouble();
+    const double t = sums.getColumn(3).getDouble();
+    const double r = sums.getColumn(4).getDouble();
+    sums.reset();
+    setText(txtDelta, wholeText(whole(d / 100)));
+    setText(txtGamma, decimalText(roundEven(g / 100, 2)));
+    setText(txtTheta, wholeText(whole(t)));
+    setText(txtVega, wholeText(whole(v / 100)));
+    setText(txtRho, wholeText(whole(r / 100)));
+  }
+  sums.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Totals
+
+void frmSheetList::RefreshMainForm() {
+  AppState& state = ctx_.state;
+  Database& db = state.db;
+  const std::string key = sheetKey();
+
+  // 1. The stored row into the boxes, and the two sums over it.
+  std::optional<double> futureRealised, equityRealised;
+  {
+    SQLite::Statement& q = db.cached(
+        "SELECT [Market], [CallIV], [PutIV], [Days], [Future], [Traded], [Equity], [ETraded], "
+        "[Expense], [ExpFuture], [ExpEquity], [ExpOptions], "
+        "CASE WHEN [Future] = 0 THEN [Traded] END, CASE WHEN [Equity] = 0 THEN [ETraded] END "
+        "FROM [TempSheetList] WHERE [Sheet] = ?");
+    q.bind(1, key);
+    if (!q.executeStep()) {
+      q.reset();
+      throw noCurrentRecord();
+    }
+    QLineEdit* const order[] = {txtMarket,   txtCallIV,       txtPutIV,     txtDays,
+                                txtFuture,   txtFutureTraded, txtEquity,    txtEquityTraded,
+                                txtExpTotal, txtExpFuture,    txtExpEquity, txtExpOption};
+    int column = 0;
+    for (QLineEdit* b : order) setText(b, columnText(q.getColumn(column++)));
+    futureRealised = optionalSum(q.getColumn(12));
+    equityRealised = optionalSum(q.getColumn(13));
+    q.reset();
+  }
+
+  // The sums over the strike rows, each as its own aggregate: no value when no row qualifies.
+  SQLite::Statement& q = db.cached(
+      "SELECT "
+      "SUM(CASE WHEN [Units] <= 0 AND [Traded] >= 0 THEN [Units] * [Traded] END), "
+      "SUM(CASE WHEN [Units] <= 0 AND [Traded] <= 0 THEN [Units] * [Traded] END), "
+      "SUM(CASE WHEN [Units] >= 0 AND [Traded] >= 0 THEN [Units] * [Traded] END), "
+      "SUM(CASE WHEN [Units] >= 0 AND [Traded] <= 0 THEN [Units] * [Traded] END), "
+      "SUM([Units] * [Traded]), "
+      "SUM(CASE WHEN [C_P] = 'CE' THEN [Units] * [Price] END), "
+      "SUM(CASE WHEN [C_P] = 'PE' THEN [Units] * [Price] END), "
+      "SUM(CASE WHEN [C_P] = 'CE' AND [Units] = 0 THEN [Traded] END), "
+      "SUM(CASE WHEN [C_P] = 'PE' AND [Units] = 0 THEN [Traded] END), "
+      "SUM(CASE WHEN [C_P] = 'CE' AND [Units] >= 0 THEN [Units] END), "
+      "SUM(CASE WHEN [C_P] = 'CE' AND [Units] <= 0 THEN [Units] END), "
+      "SUM(CASE WHEN [C_P] = 'PE' AND [Units] >= 0 THEN [Units] END), "
+      "SUM(CASE WHEN [C_P] = 'PE' AND [Units] <= 0 THEN [Units] END), "
+      "SUM([Units] * [Delta]) "
+      "FROM [TempSheets] WHERE [Sheet] = ?");
+  q.bind(1, key);
+  q.executeStep();
+  std::array<std::optional<double>, 14> s;
+  for (int i = 0; i < 14; ++i) s[static_cast<size_t>(i)] = optionalSum(q.getColumn(i));
+  q.reset();
+  auto sumOr0 = [](const std::optional<double>& v, double sign) -> std::string {
+    return v ? wholeText(whole(sign * *v)) : std::string("0");
+  };
+
+  // 2. Option exposure: the four partial sums, each made whole on its own.
+  setText(txtExposure, sumOr0(s[0], -1));
+  if (s[1]) setText(txtExposure, wholeText(whole(value(txtExposure) + whole(*s[1]))));
+  if (s[2]) setText(txtExposure, wholeText(whole(value(txtExposure) + whole(*s[2]))));
+  if (s[3]) setText(txtExposure, wholeText(whole(value(txtExposure) + whole(-*s[3]))));
+
+  // 3. Futures and equity exposure, then in units of ten million.
+  setText(txtExposure, decimalText(value(txtExposure) + std::fabs(value(txtFuture)) *
+                                                            std::fabs(value(txtFutureTraded))));
+  setText(txtExposure, decimalText(value(txtExposure) + std::fabs(value(txtEquity)) *
+                                                            std::fabs(value(txtEquityTraded))));
+  setText(txtExposure, formatFixed(value(txtExposure) / 10000000.0, 4));
+
+  // 4. Premium balance.
+  setText(txtPremiumGain, sumOr0(s[4], -1));
+  // 5. Value of the open options.
+  setText(txtCallGainU, sumOr0(s[5], 1));
+  setText(txtPutGainU, sumOr0(s[6], 1));
+  // 6. Unrealised futures and equity results.
+  setText(txtFutureGainU,
+          wholeText(whole((value(txtMarket) - value(txtFutureTraded)) * value(txtFuture))));
+  setText(txtEquityGainU,
+          wholeText(whole((value(txtMarket) - value(txtEquityTraded)) * value(txtEquity))));
+  // 7. Realised results.
+  setText(txtCallGainR, sumOr0(s[7], 1));
+  setText(txtPutGainR, sumOr0(s[8], 1));
+  setText(txtFutureGainR, sumOr0(futureRealised, 1));
+  setText(txtEquityGainR, sumOr0(equityRealised, 1));
+  // 8. Balance.
+  {
+    double b = value(txtPremiumGain);
+    for (QLineEdit* part : {txtFutureGainU, txtFutureGainR, txtEquityGainU, txtEquityGainR,
+                            txtCallGainU, txtCallGainR, txtPutGainU, txtPutGainR}) {
+      b += value(part);
+    }
+    setText(txtBalance, wholeText(whole(b)));
+  }
+  // 9. Expenses and net balance.
+  setText(txtExpTotal,
+          wholeText(checked32(int64_t{whole(value(txtExpFuture))} + whole(value(txtExpEquity)) +
+                              whole(value(txtExpOption)))));
+  setText(txtNetBalance,
+          wholeText(checked32(int64_t{whole(value(txtBalance))} - whole(value(txtExpTotal)))));
+  // 10. Option units.
+  setText(txtCallLong, sumOr0(s[9], 1));
+  setText(txtCallShort, sumOr0(s[10], 1));
+  setText(txtPutLong, sumOr0(s[11], 1));
+  setText(txtPutShort, sumOr0(s[12], 1));
+  setText(txtCallNet, decimalText(value(txtCallLong) + value(txtCallShort)));
+  setText(txtPutNet, decimalText(value(txtPutLong) + value(txtPutShort)));
+  // 11. Kept for the stored row only.
+  const int32_t primR = checked32(int64_t{whole(value(txtPremiumGain))} +
+                                  whole(value(txtCallGainR)) + whole(value(txtPutGainR)));
+  const double stock = whole(value(txtEquity)) >= 0 ? value(txtMarket) * value(txtEquity) : 0.0;
+  // 12. Delta-neutral quantity and its split into whole lots and equity.
+  const int32_t dn = checked32(
+      -(int64_t{whole(value(txtDelta))} + whole(value(txtFuture)) + whole(value(txtEquity))));
+  setText(txtDeltaNeutral, wholeText(dn));
+  const int32_t lot = whole(varLotSize);
+  if (lot == 0) throw QuillonError(errnum::DivisionByZero, "QUILLON2007", "Division by zero");
+  setText(txtDNFuture, wholeText(checked32(int64_t{whole(static_cast<double>(dn) / lot)} * lot)));
+  setText(txtDNEquity, wholeText(checked32(int64_t{dn} - whole(value(txtDNFuture)))));
+
+  Savepoint writes(db);
+  // 13. Delta-neutral quantity of each strike row. A quotient beyond the whole-number range (a
+  // strike whose delta rounds to almost nothing) is stored as 0, like a delta of 0.
+  if (s[13]) {
+    SQLite::Statement& u = db.cached(
+        "UPDATE [TempSheets] SET [DNeutral] = CASE WHEN ((?1 / [Delta]) * 100) < 2147483647.5 "
+        "AND ((?1 / [Delta]) * 100) > -2147483648.5 THEN (?1 / [Delta]) * 100 ELSE 0 END "
+        "WHERE [Sheet] = ?2 AND [Delta] <> 0");
+    u.bind(1, static_cast<double>(dn));
+    u.bind(2, key);
+    u.exec();
+  }
+  {
+    SQLite::Statement& u =
+        db.cached("UPDATE [TempSheets] SET [DNeutral] = 0 WHERE [Sheet] = ? AND [Delta] = 0");
+    u.bind(1, key);
+    u.exec();
+  }
+  // 14, 15. The grid re-read and the boxes shown.
+  CheckMiniMax();
+  update();
+  // 16. The stored row.
+  {
+    SQLite::Statement& u = db.cached(
+        "UPDATE [TempSheetList] SET [Balance] = ?, [Expense] = ?, [Market] = ?, [CallIV] = ?, "
+        "[PutIV] = ?, [SPAN Margin] = ?, [Exposure] = ?, [Exposure Margin] = ?, [DNeutral] = ?, "
+        "[Delta] = ?, [Gamma] = ?, [Vega] = ?, [Theta] = ?, [Rho] = ?, [Future] = ?, "
+        "[Traded] = ?, [Equity] = ?, [ETraded] = ?, [FutR] = ?, [EquR] = ?, [CallR] = ?, "
+        "[PutR] = ?, [FutU] = ?, [EquU] = ?, [CallU] = ?, [PutU] = ?, [ExpFuture] = ?, "
+        "[ExpEquity] = ?, [ExpOptions] = ?, [Days] = ?, [Prim] = ?, [PrimR] = ?, [Stock] = ? "
+        "WHERE [Sheet] = ?");
+    int i = 1;
+    u.bind(i++, value(txtBalance));
+    u.bind(i++, value(txtExpTotal));
+    u.bind(i++, roundEven(value(txtMarket), 2));
+    u.bind(i++, value(txtCallIV));
+    u.bind(i++, value(txtPutIV));
+    u.bind(i++, value(txtInitMargin));
+    u.bind(i++, value(txtExposure));
+    u.bind(i++, value(txtExposure) * varExpMargin / 100 * 10000000);
+    for (QLineEdit* b :
+         {txtDeltaNeutral, txtDelta,       txtGamma,        txtVega,      txtTheta,
+          txtRho,          txtFuture,      txtFutureTraded, txtEquity,    txtEquityTraded,
+          txtFutureGainR,  txtEquityGainR, txtCallGainR,    txtPutGainR,  txtFutureGainU,
+          txtEquityGainU,  txtCallGainU,   txtPutGainU,     txtExpFuture, txtExpEquity,
+          txtExpOption,    txtDays,        txtPremiumGain}) {
+      u.bind(i++, value(b));
+    }
+    u.bind(i++, primR);
+    u.bind(i++, stock);
+    u.bind(i++, key);
+    u.exec();
+  }
+  writes.release();
+  // 17 to 20.
+  state.app.DoEvents();
+  AggregateGreeks(state, key);
+  ColorTextBoxes();
+  ctx_.main.RefreshSheetList();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input boxes
+
+void frmSheetList::txtMarket_LostFocus() { applyInput(InputBox::Market); }
+void frmSheetList::txtDays_LostFocus() { applyInput(InputBox::Days); }
+void frmSheetList::txtCallIV_LostFocus() { applyInput(InputBox::CallIV); }
+void frmSheetList::txtPutIV_LostFocus() { applyInput(InputBox::PutIV); }
+
+void frmSheetList::applyInput(InputBox which) {
+  AppState& state = ctx_.state;
+  QLineEdit* b = which == InputBox::Market   ? txtMarket
+                 : which == InputBox::Days   ? txtDays
+                 : which == InputBox::CallIV ? txtCallIV
+                                             : txtPutIV;
+  try {
+    const auto n = readNumber(b->text().toStdString());
+    std::optional<double> test;
+    if (n) {
+      if (which == InputBox::Market) {
+        test = roundEven(*n, 2);
+      } else if (std::fabs(*n) < 2147483647.5) {
+        test = whole(*n);
+      }
+    }
+    if (!test) {
+      setText(b, "0");
+      state.app.MsgBox("Input Numeric Value", MsgButtons::OK);
+    } else if (which == InputBox::Market && *n > 100000) {
+      setText(b, "100000");
+      state.app.MsgBox("Max Market Value = 100000", MsgButtons::OK);
+    } else {
+      double& remembered = which == InputBox::Market   ? varLastMarket
+                           : which == InputBox::Days   ? varLastDays
+                           : which == InputBox::CallIV ? varLastCallIV
+                                                       : varLastPutIV;
+      if (*test != remembered) {
+        if (which == InputBox::Days) {
+          const auto expiry = parseDate(txtExpiry->text().toStdString());
+          if (!expiry) throw QuillonError(errnum::TypeMismatch, "QUILLON2007", "Type mismatch");
+          setText(txtToday, formatDate(addDays(*expiry, -static_cast<int>(*test))));
+        }
+        boolRefreshTempSheet = true;
+        boolRefreshMainForm = true;
+        remembered = which == InputBox::PutIV ? *n : *test;
+        storeInputs();
+      }
+    }
+  } catch (...) {
+    reportFailure("SHEETINPUT", std::current_exception());
+  }
+  RefreshFlexGrids();
+}
+
+void frmSheetList::storeInputs() {
+  SQLite::Statement& u = ctx_.state.db.cached(
+      "UPDATE [TempSheetList] SET [Market] = ?, [Days] = ?, [CallIV] = ?, [PutIV] = ? "
+      "WHERE [Sheet] = ?");
+  u.bind(1, value(txtMarket));
+  u.bind(2, value(txtDays));
+  u.bind(3, value(txtCallIV));
+  u.bind(4, value(txtPutIV));
+  u.bind(5, sheetKey());
+  u.exec();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Grid view and colours
+
+void frmSheetList::applyColumnWidths() {
+  for (int c = 0; c < static_cast<int>(kColumnTwips.size()); ++c) {
+    const int twips = kColumnTwips[static_cast<size_t>(c)];
+    MSHFlexGrid1->setColumnHidden(c, twips == 0);
+    if (twips > 0) MSHFlexGrid1->setColumnWidth(c, twipsToPixels(twips, MSHFlexGrid1));
+  }
+}
+
+void frmSheetList::bindGrid(bool openRowsOnly) {
+  SQLite::Statement& q = ctx_.state.db.cached(openRowsOnly ? kOpenRowsQuery : kAllRowsQuery);
+  q.bind(1, caption_.empty() ? sheetKey() : caption_);
+  QStringList header;
+  for (int c = 0; c < q.getColumnCount(); ++c) header << QString::fromUtf8(q.getColumnName(c));
+  std::vector<std::vector<StrikeGridModel::Cell>> rows;
+  while (q.executeStep()) {
+    std::vector<StrikeGridModel::Cell> row(static_cast<size_t>(header.size()));
+    for (int c = 0; c < header.size(); ++c) {
+      const SQLite::Column col = q.getColumn(c);
+      if (col.isNull()) continue;
+      row[static_cast<size_t>(c)].text =
+          col.isText() ? QString::fromStdString(col.getString()) : qs(decimalText(col.getDouble()));
+    }
+    rows.push_back(std::move(row));
+  }
+  q.reset();
+  const QModelIndex current = MSHFlexGrid1->currentIndex();
+  const int row = current.row();
+  const int column = current.column();
+  grid_->bind(header, std::move(rows));
+  applyColumnWidths();
+  if (row >= 0 && row < grid_->rowCount() && column >= 0 && column < grid_->columnCount()) {
+    MSHFlexGrid1->setCurrentIndex(grid_->index(row, column));
+  }
+}
+
+void frmSheetList::CheckMiniMax() {
+  try {
+    MSHFlexGrid1->setUpdatesEnabled(false);
+    const bool openRows = chkMiniMax->isChecked();
+    bindGrid(openRows);
+    if (openRows) {
+      TempColorTempSheet();
+    } else {
+      ColorTempSheet();
+    }
+    MSHFlexGrid1->setUpdatesEnabled(true);
+  } catch (...) {
+    ctx_.state.poLog.LogError(std::current_exception(), "MDIMINMAX");
+  }
+}
+
+void frmSheetList::ColorTempSheet() { colourGrid(false); }
+void frmSheetList::TempColorTempSheet() { colourGrid(true); }
+
+void frmSheetList::colourGrid(bool openRowsView) {
+  if (sheetKey().empty()) return;
+  const int rows = grid_->rowCount();
+  const int columns = grid_->columnCount();
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns && c < static_cast<int>(kColumnDecimals.size()); ++c) {
+      const int decimals = kColumnDecimals[static_cast<size_t>(c)];
+      if (decimals < 0) continue;
+      auto& cell = grid_->cell(r, c);
+      if (cell.text.isEmpty()) continue;
+      if (const auto n = readNumber(cell.text.toStdString())) {
+        cell.text = qs(formatFixed(*n, decimals));
+      }
+    }
+    // Grid rows count from 1 below the header.
+    const int gridRow = r + 1;
+    QColor rowColour;
+    if (!openRowsView) {
+      if (gridRow % 2 == 0) rowColour = kGreen;
+    } else if (columns > 1) {
+      const QString& type = grid_->cell(r, 1).text;
+      if (type == QLatin1String("CE")) rowColour = kYellow;
+      if (type == QLatin1String("PE")) rowColour = kGreen;
+    }
+    if (rowColour.isValid()) {
+      for (int c = 0; c < columns; ++c) grid_->cell(r, c).colour = rowColour;
+    }
+    if (columns > 3) {
+      const double units = toNumber(grid_->cell(r, 2).text.toStdString());
+      QColor unitsColour;
+      if (units < 0) {
+        unitsColour = kRed;
+      } else if (!openRowsView || units > 0) {
+        unitsColour = kAqua;
+      }
+      if (unitsColour.isValid()) {
+        grid_->cell(r, 2).colour = unitsColour;
+        grid_->cell(r, 3).colour = unitsColour;
+      }
+    }
+  }
+  grid_->cellsChanged();
+}
+
+void frmSheetList::setBoxColour(QLineEdit* b, const QColor& colour) {
+  auto& current = boxColours_[b];
+  if (current == colour.rgb()) return;
+  current = colour.rgb();
+  QPalette p = b->palette();
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    p.setColor(group, QPalette::Text, colour);
+  }
+  b->setPalette(p);
+}
+
+void frmSheetList::colourBySign(QLineEdit* b) { setBoxColour(b, value(b) < 0 ? kRed : kAqua); }
+
+void frmSheetList::colourPair(QLineEdit* units, QLineEdit* price) {
+  const QColor c = value(units) < 0 ? kRed : kAqua;
+  setBoxColour(units, c);
+  setBoxColour(price, c);
+}
+
+void frmSheetList::ColorTextBoxes() {
+  for (QLineEdit* b :
+       {txtInitMargin, txtExposure, txtExpFuture, txtExpEquity, txtExpOption, txtExpTotal,
+        txtPremiumGain, txtFutureGainU, txtFutureGainR, txtEquityGainU, txtEquityGainR,
+        txtCallGainU, txtCallGainR, txtPutGainU, txtPutGainR, txtBalance, txtNetBalance}) {
+    colourBySign(b);
+  }
+  colourPair(txtFuture, txtFutureTraded);
+  colourPair(txtFutureAgg, txtFutureTradedAgg);
+  colourPair(txtEquity, txtEquityTraded);
+  colourPair(txtEquityAgg, txtEquityTradedAgg);
+  for (QLineEdit* b : {txtFutureTraded, txtEquityTraded, txtFutureTradedAgg, txtEquityTradedAgg}) {
+    setText(b, formatFixed(value(b), 2));
+  }
+  for (QLineEdit* b :
+       {txtDeltaNeutral, txtDNFuture, txtDNEquity, txtDeltaNeutralAgg, txtDNFutureAgg,
+        txtDNEquityAgg, txtCallNet, txtPutNet, txtDelta, txtGamma, txtVega, txtTheta, txtRho}) {
+    colourBySign(b);
+  }
+}
+
+void frmSheetList::CheckOnline() {
+  try {
+    const bool index = isIndexSheet();
+    auto setList = [this](int i, bool on) {
+      QListView* v = fileLoad[static_cast<size_t>(i)];
+      v->setEnabled(on);
+      v->setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+    };
+    if (!chkOnline->isChecked()) {
+      chkLoad[0]->setEnabled(true);
+      chkLoad[0]->setChecked(true);
+      setList(0, true);
+      if (!index) {
+        chkLoad[1]->setEnabled(true);
+        chkLoad[1]->setChecked(true);
+        setList(1, true);
+      } else {
+        chkLoad[1]->setEnabled(false);
+        setList(1, false);
+      }
+    } else {
+      chkLoad[0]->setChecked(true);
+      chkLoad[0]->setEnabled(false);
+      if (!index) chkLoad[1]->setChecked(true);
+      chkLoad[1]->setEnabled(false);
+      setList(0, false);
+      setList(1, false);
+    }
+  } catch (...) {
+    ctx_.state.poLog.LogError(std::current_exception(), "MDIONLINECLK");
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Trade-file loads
+
+void frmSheetList::Load_Click() {
+  if (boolLoad) return;
+  AppState& state = ctx_.state;
+  setCursor(Qt::WaitCursor);
+  state.app.setBusyPointer(true);
+  try {
+    if (chkOnline->isChecked()) {
+      const std::array<std::string, 2> names{
+          DailyTradeFileName(state.varSettingFormat1, state.today()),
+          DailyTradeFileName(state.varSettingFormat2, state.today())};
+      for (size_t i = 0; i < 2; ++i) {
+        if (const auto path = FindTradeFile(folders_[i], names[i])) {
+          LoadTradeRecordsAndRefresh(state, *path);
+        } else {
+          state.app.setStatusText(
+              1, "File Not Found : " + names[i] + " " + chkLoad[i]->text().toStdString());
+        }
+      }
+    } else {
+      for (size_t i = 0; i < 2; ++i) {
+        if (!chkLoad[i]->isEnabled() || !chkLoad[i]->isChecked()) continue;
+        const std::string file = selectedTradeFile(static_cast<int>(i));
+        if (file.empty()) continue;
+        const std::filesystem::path path = std::filesystem::path(folders_[i]) / file;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(path, ec)) {
+          LoadTradeRecordsAndRefresh(state, path.string());
+        }
+      }
+    }
+  } catch (...) {
+    state.poLog.LogError(std::current_exception(), "MDILOADCLK");
+  }
+  state.app.setBusyPointer(false);
+  unsetCursor();
+}
+
+void frmSheetList::mnuLoadTradeFile_Click() {
+  try {
+    const auto file = chooseTradeFile ? chooseTradeFile() : std::nullopt;
+    if (!file) return;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(*file, ec)) {
+      LoadTradeRecordsAndRefresh(ctx_.state, *file);
+    }
+  } catch (...) {
+    ctx_.state.poLog.LogError(std::current_exception(), "MDILOADTRADEFILE");
+  }
+}
+
+void frmSheetList::TradeLoadSheetText(const std::string& strFile) {
+  AppState& state = ctx_.state;
+  try {
+    std::ifstream in(strFile, std::ios::binary);
+    if (!in) throw QuillonError(errnum::FileNotFound, "QUILLON2007", "File not found");
+    const std::string key = sheetKey();
+    const std::string symbol = key.size() > 3 ? key.substr(0, key.size() - 3) : std::string();
+    int32_t market = whole(value(txtMarket));
+    bool marketTaken = false;
+    boolLoad = true;
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      const TradeLine parsed = ReadTradeRecord(line);
+      if (parsed.skip != LineSkip::None) continue;
+      const TradeRecord& rec = parsed.record;
+      const auto expiry = parseDate(txtExpiry->text().toStdString());
+      if (rec.kind == TradeKind::Equity) {
+        if (rec.symbol != symbol) continue;
+      } else {
+        if (rec.contract.rfind(key, 0) != 0) continue;
+        const auto recordExpiry = parseDate(rec.expiry);
+        if (!recordExpiry || !expiry || *recordExpiry != *expiry) continue;
+      }
+      if (rec.sign == 0) {
+        state.app.MsgBox("Not valid.", MsgButtons::OK);
+        continue;
+      }
+      if (rec.defect != RecordDefect::None) continue;
+      const std::string bookSheet =
+          rec.kind == TradeKind::Equity ? FirstSheetOfSymbol(state, key) : key;
+      {
+        SQLite::Statement& dup = state.db.cached(kLoadedTradeQuery);
+        dup.bind(1, bookSheet);
+        dup.bind(2, rec.TradeNo);
+        dup.bind(3, rec.TradeNo2);
+        dup.bind(4, rec.Timed);
+        dup.bind(5, rec.Dated);
+        dup.bind(6, roundEven(rec.Price, 4));
+        dup.bind(7, rec.QTY);
+        const bool loaded = dup.executeStep();
+        dup.reset();
+        if (loaded) continue;
+      }
+      if (!expiry) throw QuillonError(errnum::TypeMismatch, "QUILLON2007", "Type mismatch");
+      const int days = daysBetween(rec.tradeDate, *expiry);
+      if (days < 0) continue;
+      if (rec.Dated != txtToday->text().toStdString()) {
+        setText(txtDays, std::to_string(days));
+        txtDays_LostFocus();
+      }
+      varLoadDate = rec.Timed;
+      bool posted = false;
+      switch (rec.kind) {
+        case TradeKind::Equity:
+          posted = ModifyEquity(state, key, rec.QTY, rec.Price, rec.TradeNo, rec.TradeNo2,
+                                rec.Timed, true, true);
+          break;
+        case TradeKind::Future:
+          posted = ModifyFuture(state, key, rec.QTY, rec.Price, rec.TradeNo, rec.TradeNo2,
+                                rec.Timed, true, true);
+          break;
+        case TradeKind::Option:
+          posted = ModifyOption(state, key, rec.Strike, rec.OptionType, rec.QTY, rec.Price,
+                                rec.TradeNo, rec.TradeNo2, rec.Timed, true, true);
+          break;
+        case TradeKind::Other:
+          state.app.MsgBox("Not valid.", MsgButtons::OK);
+          continue;
+      }
+      if (!posted) {
+        state.app.MsgBox("Invalid", MsgButtons::OK);
+        continue;
+      }
+      if (rec.kind != TradeKind::Option && !marketTaken) {
+        market = whole(rec.Price);
+        marketTaken = true;
+      }
+    }
+    in.close();
+    if (marketTaken) {
+      SQLite::Statement& u =
+          state.db.cached("UPDATE [TempSheetList] SET [Market] = ? WHERE [Sheet] = ?");
+      u.bind(1, market);
+      u.bind(2, key);
+      u.exec();
+    }
+    update();
+    RefreshFlexGrids();
+    boolLoad = false;
+    const std::string now = state.nowText();
+    state.app.setStatusText(2, "Last Loaded : " + now + " [" + key + "]");
+  } catch (...) {
+    state.poLog.LogError(std::current_exception(), "SHEETTRADELOAD");
+    boolLoad = false;
+  }
 }
 
 }  // namespace quillon

@@ -2,18 +2,33 @@
 
 #include <QList>
 #include <QWidget>
+#include <array>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "ports.h"
 #include "shellcontext.h"
 
-class QMenu;
+class QAction;
+class QCheckBox;
 class QCloseEvent;
+class QFileSystemModel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QTableView;
 
 namespace quillon {
 
-// One open sheet: its strike grid with the Greeks, the totals, the input boxes and the menu the
-// main window shows while this window is the active child.
+class StrikeGridModel;
+
+// One open sheet: its strike grid with the Greeks, the totals, the four input boxes and the menu
+// the main window shows while this window is the active child.
+//
+// The text boxes are the display and at once the working storage of the valuation and the
+// totals: each result is written into its box as text and later steps read it back from there.
 class frmSheetList : public QWidget, public SheetWindow {
   Q_OBJECT
 
@@ -21,16 +36,47 @@ class frmSheetList : public QWidget, public SheetWindow {
   explicit frmSheetList(ShellContext& ctx, QWidget* parent = nullptr);
   ~frmSheetList() override;
 
-  // The window's load: counts itself in, takes its slot as tag, its caption is the sheet key.
+  // The window's load: counts itself in, takes its registry slot as its tag and the sheet key as
+  // its caption, and opens the sheet. The opener shows the window. A window that was closed may be
+  // loaded again, in the same slot or another one.
   void Load(const std::string& sheetKey, int slot);
+  // The registry slot (the window's Tag).
   int slot() const { return tag_; }
+  // The entries of the window's main menu, in menu order. Entries that are commands by themselves
+  // ("&New", "&Save", ...) are menus without items that run their command when they open.
   QList<QMenu*> menus() const { return menus_; }
+  // The same entries as actions for a menu bar: submenus as their menu actions, commands as
+  // actions that run the command when triggered.
+  QList<QAction*> menuActions() const { return menuActions_; }
 
+  // Trade-file loads.
   void Load_Click();
+  void mnuLoadTradeFile_Click();
+  void TradeLoadSheetText(const std::string& strFile);
+
+  // Opening, valuation and totals.
+  void OpenSheet();
   void RefreshFlexGrids() override;
   void RefreshMainForm();
   void RefreshTempSheet();
+
+  // The input boxes' apply procedures.
   void txtMarket_LostFocus();
+  void txtDays_LostFocus();
+  void txtCallIV_LostFocus();
+  void txtPutIV_LostFocus();
+
+  // Grid view, colours and the trade-file sources.
+  void CheckMiniMax();
+  void ColorTempSheet();
+  void TempColorTempSheet();
+  void ColorTextBoxes();
+  void CheckOnline();
+
+  // The launchers of the manual trade dialog.
+  void Option_Click();
+  void Future_Click();
+  void Equity_Click();
 
   // SheetWindow
   std::string caption() const override { return caption_; }
@@ -38,14 +84,97 @@ class frmSheetList : public QWidget, public SheetWindow {
   void setBoxText(const std::string& box, const std::string& text) override;
   void setTradeFolders(const std::string& folder0, const std::string& folder1) override;
 
+  // Named controls, for the windows that read them and for tests.
+  QLineEdit* box(const std::string& name) const;
+  QTableView* MSHFlexGrid1 = nullptr;
+  StrikeGridModel* gridModel() const { return grid_; }
+  QCheckBox* chkOnline = nullptr;
+  QCheckBox* chkMiniMax = nullptr;
+  std::array<QCheckBox*, 2> chkLoad{};
+  std::array<QListView*, 2> fileLoad{};
+  std::array<QFileSystemModel*, 2> fileLoadModel{};
+  // The folders that the two file lists show.
+  const std::string& tradeFolder(int index) const { return folders_[static_cast<size_t>(index)]; }
+  // The file selected in a file list; empty when none is.
+  std::string selectedTradeFile(int index) const;
+  // The F12 toggle of this window: unset at load.
+  const std::optional<bool>& sheetListToggle() const { return toggle_; }
+
+  // Asks for the file of "Load Trade File"; nothing on Cancel. Tests replace the dialog.
+  std::function<std::optional<std::string>()> chooseTradeFile;
+
+  std::string varLoadDate;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  enum class InputBox { Market, Days, CallIV, PutIV };
+
+  void buildControls();
+  void buildMenus();
+  void resetForLoad();
+  void applyColumnWidths();
+  void applyInput(InputBox which);
+  void storeInputs();
+  void handleKeyUp(int key, Qt::KeyboardModifiers modifiers);
+  void handleGridKeyUp(int key);
+  void bindGrid(bool openRowsOnly);
+  void colourGrid(bool openRowsView);
+  void setBoxColour(QLineEdit* box, const QColor& colour);
+  void colourBySign(QLineEdit* box);
+  void colourPair(QLineEdit* units, QLineEdit* price);
+  void reportFailure(const std::string& tag, const std::exception_ptr& error);
+  void showWindow(WindowId id);
+  void runTrapped(const char* tag, const std::function<void()>& f);
+  void fillWindowMenu(QMenu* menu);
+  std::string sheetKey() const;
+  double value(QLineEdit* box) const;
+  void setText(QLineEdit* box, const std::string& text);
+  bool isIndexSheet() const;
+
   ShellContext& ctx_;
   int tag_ = 0;
   std::string caption_;
   QList<QMenu*> menus_;
+  QList<QAction*> menuActions_;
+  std::map<std::string, QLineEdit*> boxes_;
+  std::map<QLineEdit*, QRgb> boxColours_;
+  StrikeGridModel* grid_ = nullptr;
+  std::array<std::string, 2> folders_;
+  std::optional<bool> toggle_;
+  std::string lastFailure_;
+
+  // Valuation inputs of the sheet, read when it was opened.
+  double varIntRate = 0;
+  double varDivYield = 0;
+  // Values last applied through the input boxes.
+  double varLastMarket = 0;
+  double varLastDays = 0;
+  double varLastCallIV = 0;
+  double varLastPutIV = 0;
+
+ public:
+  // The boxes by their names.
+  QLineEdit *txtSymbol = nullptr, *txtToday = nullptr, *txtExpiry = nullptr, *txtMarket = nullptr,
+            *txtDays = nullptr, *txtCallIV = nullptr, *txtPutIV = nullptr, *txtLotSize = nullptr;
+  QLineEdit *txtFuture = nullptr, *txtFutureTraded = nullptr, *txtEquity = nullptr,
+            *txtEquityTraded = nullptr, *txtFutureAgg = nullptr, *txtFutureTradedAgg = nullptr,
+            *txtEquityAgg = nullptr, *txtEquityTradedAgg = nullptr;
+  QLineEdit *txtDeltaNeutral = nullptr, *txtDNFuture = nullptr, *txtDNEquity = nullptr,
+            *txtDeltaNeutralAgg = nullptr, *txtDNFutureAgg = nullptr, *txtDNEquityAgg = nullptr;
+  QLineEdit *txtDelta = nullptr, *txtGamma = nullptr, *txtVega = nullptr, *txtTheta = nullptr,
+            *txtRho = nullptr;
+  QLineEdit *txtCallLong = nullptr, *txtCallShort = nullptr, *txtCallNet = nullptr,
+            *txtPutLong = nullptr, *txtPutShort = nullptr, *txtPutNet = nullptr;
+  QLineEdit *txtFutureGainR = nullptr, *txtEquityGainR = nullptr, *txtCallGainR = nullptr,
+            *txtPutGainR = nullptr, *txtFutureGainU = nullptr, *txtEquityGainU = nullptr,
+            *txtCallGainU = nullptr, *txtPutGainU = nullptr, *txtPremiumGain = nullptr,
+            *txtBalance = nullptr, *txtNetBalance = nullptr;
+  QLineEdit *txtExpFuture = nullptr, *txtExpEquity = nullptr, *txtExpOption = nullptr,
+            *txtExpTotal = nullptr, *txtInitMargin = nullptr, *txtExposure = nullptr;
 };
 
 }  // namespace quillon
