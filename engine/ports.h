@@ -46,6 +46,11 @@ class SheetWindow {
   virtual void setTradeFolders(const std::string& folder0, const std::string& folder1) = 0;
   // Re-prices and recomputes as its refresh flags ask.
   virtual void RefreshFlexGrids() = 0;
+  // Checks the market box's text and, when it is a valid level, stores the window's input values
+  // and revalues the sheet (the price feed calls it after writing a new price into "txtMarket").
+  virtual void txtMarket_LostFocus() {}
+  // Paints the window again at once (after a trade was booked from it into another sheet).
+  virtual void repaint() {}
 };
 
 }  // namespace quillon

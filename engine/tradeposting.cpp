@@ -1,0 +1,371 @@
+#include "tradeposting.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+
+#include "database.h"
+#include "dates.h"
+#include "numbers.h"
+#include "quillonerror.h"
+
+namespace quillon {
+namespace {
+
+constexpr int32_t kReversal = -1;
+
+// Where one instrument class keeps its position in the sheet's TempSheetList row.
+struct SheetColumns {
+  const char* fo;  // F_O of its trade rows
+  std::string selectPosition;
+  std::string updatePosition;
+  std::string addCharge;
+};
+
+SheetColumns makeColumns(const char* fo, const char* units, const char* price, const char* charge) {
+  const std::string u = bracket(units);
+  const std::string p = bracket(price);
+  const std::string c = bracket(charge);
+  return SheetColumns{
+      fo,
+      "SELECT " + u + ", " + p + " FROM [TempSheetList] WHERE [Sheet] = ?",
+      "UPDATE [TempSheetList] SET " + u + " = ?, " + p + " = ? WHERE [Sheet] = ?",
+      "UPDATE [TempSheetList] SET " + c + " = " + c + " + ? WHERE [Sheet] = ?",
+  };
+}
+
+const SheetColumns& futureColumns() {
+  static const SheetColumns c = makeColumns("FUT", "Future", "Traded", "ExpFuture");
+  return c;
+}
+
+const SheetColumns& equityColumns() {
+  static const SheetColumns c = makeColumns("EQ", "Equity", "ETraded", "ExpEquity");
+  return c;
+}
+
+const std::string kSelectStrike =
+    "SELECT [Units], [Traded] FROM [TempSheets] WHERE [Sheet] = ? AND [Strike] = ? AND [C_P] = ?";
+const std::string kInsertStrike =
+    "INSERT INTO [TempSheets] ([Strike], [C_P], [Units], [Traded], [Price], [IV], [Delta], "
+    "[Gamma], [Theta], [Vega], [Rho], [DVal], [GVal], [TVal], [VVal], [RVal], [DNeutral], "
+    "[GNeutral], [Sheet]) VALUES (?, ?, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ?)";
+const std::string kUpdateStrike =
+    "UPDATE [TempSheets] SET [Units] = ?, [Traded] = ? WHERE [Sheet] = ? AND [Strike] = ? AND "
+    "[C_P] = ?";
+const std::string kAddOptionCharge =
+    "UPDATE [TempSheetList] SET [ExpOptions] = [ExpOptions] + ? WHERE [Sheet] = ?";
+const std::string kInsertTrade =
+    "INSERT INTO [TempTrack] ([Dated], [F_O], [Strike], [Units], [Traded], [TradeNo], "
+    "[TradeNum], [Timed], [DatedSort], [Units_CF], [Sheet]) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, "
+    "?)";
+const std::string kSheetSymbol = "SELECT [Symbol] FROM [TempSheetList] WHERE [Sheet] = ?";
+const std::string kFirstOfSymbol =
+    "SELECT [Sheet] FROM [TempSheetList] WHERE [Symbol] = ? ORDER BY [ExpSort], [Symbol] LIMIT 1";
+
+struct Position {
+  int32_t units = 0;
+  double price = 0;
+};
+
+// The trade's date: the text of Timed before its first blank, which must be a "dd/mm/yyyy" date.
+Date tradeDate(const std::string& Timed) {
+  const auto blank = Timed.find(' ');
+  const auto date = parseDate(std::string_view(Timed).substr(0, blank));
+  if (!date) {
+    throw QuillonError(errnum::TypeMismatch, "QUILLON2007",
+                       "Type mismatch: the trade time \"" + Timed + "\" holds no date");
+  }
+  return *date;
+}
+
+// The rate sum of one class: brokerage, stamp duty, transaction charges, investor protection,
+// turnover charges and the service tax on the brokerage; the transaction tax on request.
+double classRate(double BROK, double ST, double SD, double TC, double IPF, double TOC, double STT,
+                 bool withSTT) {
+  double r = BROK + SD + TC + IPF + TOC + BROK * ST;
+  if (withSTT) r = r + STT;
+  return r;
+}
+
+// A sale pays the securities transaction tax; a reversal takes back what its trade was charged.
+bool chargesSTT(int32_t QTY, int32_t TradeNo) { return TradeNo != kReversal ? QTY <= 0 : QTY >= 0; }
+
+double chargeSign(int32_t TradeNo) { return TradeNo == kReversal ? -1.0 : 1.0; }
+
+double futureCharge(const ChargeRates& r, int32_t QTY, double Price, int32_t TradeNo) {
+  const bool stt = chargesSTT(QTY, TradeNo);
+  const double rate = classRate(r.varChgBROK_F, r.varChgST_F, r.varChgSD_F, r.varChgTC_F,
+                                r.varChgIPF_F, r.varChgTOC_F, r.varChgSTT_F, stt);
+  return chargeSign(TradeNo) * (std::fabs(static_cast<double>(QTY)) * Price * rate);
+}
+
+double equityCharge(const ChargeRates& r, int32_t QTY, double Price, int32_t TradeNo) {
+  const bool stt = chargesSTT(QTY, TradeNo);
+  const double rate =
+      classRate(r.varChgBROK_E_SQUP, r.varChgST_E_SQUP, r.varChgSD_E_SQUP, r.varChgTC_E_SQUP,
+                r.varChgIPF_E_SQUP, r.varChgTOC_E_SQUP, r.varChgSTT_E_SQUP, stt);
+  return chargeSign(TradeNo) * (std::fabs(static_cast<double>(QTY)) * Price * rate);
+}
+
+double optionCharge(const ChargeRates& r, int32_t QTY, double Strike, double Price,
+                    int32_t TradeNo) {
+  const bool stt = chargesSTT(QTY, TradeNo);
+  const double onStrikeAndPremium =
+      classRate(r.varChgBROK_O_SP, r.varChgST_O_SP, r.varChgSD_O_SP, r.varChgTC_O_SP,
+                r.varChgIPF_O_SP, r.varChgTOC_O_SP, r.varChgSTT_O_SP, stt);
+  const double onPremium =
+      classRate(r.varChgBROK_O_P, r.varChgST_O_P, r.varChgSD_O_P, r.varChgTC_O_P, r.varChgIPF_O_P,
+                r.varChgTOC_O_P, r.varChgSTT_O_P, stt);
+  const double qty = std::fabs(static_cast<double>(QTY));
+  return chargeSign(TradeNo) *
+         (qty * (Strike + Price) * onStrikeAndPremium + qty * Price * onPremium);
+}
+
+// Reads the one-row result of a prepared statement and resets it; nothing when there is no row.
+std::optional<Position> readPosition(SQLite::Statement& q) {
+  if (!q.executeStep()) {
+    q.reset();
+    return std::nullopt;
+  }
+  Position p;
+  const auto units = q.getColumn(0).getInt64();
+  if (units < std::numeric_limits<int32_t>::min() || units > std::numeric_limits<int32_t>::max()) {
+    q.reset();
+    throw QuillonError(errnum::Overflow, "QUILLON2007", "Overflow");
+  }
+  p.units = static_cast<int32_t>(units);
+  p.price = q.getColumn(1).getDouble();
+  q.reset();
+  return p;
+}
+
+QuillonError missingSheetRow(const std::string& sheet) {
+  return QuillonError(errnum::Database, "QUILLON2007",
+                      "The sheet " + sheet + " has no row in TempSheetList");
+}
+
+// The new units of a position, a 32-bit whole number.
+int32_t newUnits(int32_t units, int32_t QTY) {
+  const int64_t n = static_cast<int64_t>(units) + QTY;
+  if (n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max()) {
+    throw QuillonError(errnum::Overflow, "QUILLON2007", "Overflow");
+  }
+  return static_cast<int32_t>(n);
+}
+
+void appendTrade(Database& db, const Date& dated, const char* fo, double strike, int32_t QTY,
+                 double Price, int32_t TradeNo, const std::string& TradeNo2,
+                 const std::string& Timed, const std::string& sheet) {
+  auto& q = db.cached(kInsertTrade);
+  q.bind(1, formatDate(dated));
+  q.bind(2, fo);
+  q.bind(3, strike);
+  q.bind(4, QTY);
+  q.bind(5, Price);
+  q.bind(6, TradeNo);
+  q.bind(7, TradeNo2);
+  q.bind(8, Timed);
+  q.bind(9, sortKey(dated));
+  q.bind(10, sheet);
+  q.exec();
+}
+
+void markForRefresh(SheetWindow& window) {
+  window.boolRefreshTempSheet = true;
+  window.boolRefreshMainForm = true;
+}
+
+// Futures and equity: the position lives in the sheet's own TempSheetList row. Runs inside the
+// caller's trap: a failure leaves nothing of the trade written.
+void postSheetPosition(AppState& state, const SheetColumns& cols, SheetWindow& window,
+                       const std::string& sheet, int32_t QTY, double Price, int32_t TradeNo,
+                       const std::string& TradeNo2, const std::string& Timed, bool DBEntry,
+                       bool CalExpense, double charge) {
+  const bool writesRow = DBEntry && TradeNo != kReversal;
+  std::optional<Date> dated;
+  if (writesRow) dated = tradeDate(Timed);
+
+  Database& db = state.db;
+  Savepoint trade(db);
+  auto& position = db.cached(cols.selectPosition);
+  position.bind(1, sheet);
+  const auto old = readPosition(position);
+  if (!old) throw missingSheetRow(sheet);
+
+  const int32_t units = newUnits(old->units, QTY);
+  const double price = WeightedAvgPrice(old->units, old->price, QTY, Price, 1);
+  auto& update = db.cached(cols.updatePosition);
+  update.bind(1, units);
+  update.bind(2, price);
+  update.bind(3, sheet);
+  update.exec();
+
+  if (writesRow) {
+    appendTrade(db, *dated, cols.fo, 0.0, QTY, Price, TradeNo, TradeNo2, Timed, sheet);
+  }
+  if (CalExpense) {
+    auto& add = db.cached(cols.addCharge);
+    add.bind(1, charge);
+    add.bind(2, sheet);
+    add.exec();
+  }
+  trade.release();
+  markForRefresh(window);
+}
+
+}  // namespace
+
+double WeightedAvgPrice(int32_t OldQty, double OldPrice, int32_t AddQty, double AddPrice,
+                        int32_t FlatQty) {
+  const int32_t n = newUnits(OldQty, AddQty);
+  const double w = OldQty != 0 ? static_cast<double>(OldQty) : -static_cast<double>(FlatQty);
+  const double s = w * OldPrice + static_cast<double>(AddQty) * AddPrice;
+  if (n != 0) return s / static_cast<double>(n);
+  if (FlatQty == 0) throw QuillonError(errnum::DivisionByZero, "QUILLON2007", "Division by zero");
+  return -s / static_cast<double>(FlatQty);
+}
+
+std::string FirstSheetOfSymbol(AppState& state, const std::string& Sheet) {
+  auto& symbolQuery = state.db.cached(kSheetSymbol);
+  symbolQuery.bind(1, Sheet);
+  if (!symbolQuery.executeStep()) {
+    symbolQuery.reset();
+    throw missingSheetRow(Sheet);
+  }
+  const std::string symbol = symbolQuery.getColumn(0).getString();
+  symbolQuery.reset();
+
+  auto& first = state.db.cached(kFirstOfSymbol);
+  first.bind(1, symbol);
+  std::string sheet;
+  if (first.executeStep()) sheet = first.getColumn(0).getString();
+  first.reset();
+  return sheet;
+}
+
+bool ModifyFuture(AppState& state, const std::string& Sheet, int32_t QTY, double Price,
+                  int32_t TradeNo, const std::string& TradeNo2, const std::string& Timed,
+                  bool DBEntry, bool CalExpense) {
+  try {
+    const int32_t slot = state.registry.FindSheetWindow(Sheet);
+    if (slot == -1) return false;
+    SheetWindow* window = state.registry.window(slot);
+    if (Sheet.empty() || window == nullptr) return false;
+    const double charge = futureCharge(state.rates, QTY, Price, TradeNo);
+    postSheetPosition(state, futureColumns(), *window, Sheet, QTY, Price, TradeNo, TradeNo2, Timed,
+                      DBEntry, CalExpense, charge);
+    return true;
+  } catch (...) {
+    state.poLog.LogError(std::current_exception(), "MANUALFUTURE");
+    return false;
+  }
+}
+
+bool ModifyEquity(AppState& state, const std::string& Sheet, int32_t QTY, double Price,
+                  int32_t TradeNo, const std::string& TradeNo2, const std::string& Timed,
+                  bool DBEntry, bool CalExpense) {
+  try {
+    // The symbol's equity position is kept in its earliest sheet.
+    const std::string target = FirstSheetOfSymbol(state, Sheet);
+    const int32_t slot = state.registry.FindSheetWindow(target);
+    if (slot == -1) return false;
+    SheetWindow* window = state.registry.window(slot);
+    if (target.empty() || window == nullptr) return false;
+    // Index sheets carry no equity.
+    if (target.find("NIFTY") != std::string::npos || target.find("CNXIT") != std::string::npos) {
+      return false;
+    }
+    const double charge = equityCharge(state.rates, QTY, Price, TradeNo);
+    postSheetPosition(state, equityColumns(), *window, target, QTY, Price, TradeNo, TradeNo2, Timed,
+                      DBEntry, CalExpense, charge);
+    // The trade may have been entered from the window of the key it was given.
+    const int32_t origin = state.registry.FindSheetWindow(Sheet);
+    if (origin != -1) {
+      if (SheetWindow* from = state.registry.window(origin)) from->repaint();
+    }
+    return true;
+  } catch (...) {
+    state.poLog.LogError(std::current_exception(), "MANUALEQUITY");
+    return false;
+  }
+}
+
+bool ModifyOption(AppState& state, const std::string& Sheet, double Strike,
+                  const std::string& OptionType, int32_t QTY, double Price, int32_t TradeNo,
+                  const std::string& TradeNo2, const std::string& Timed, bool DBEntry,
+                  bool CalExpense) {
+  try {
+    const int32_t slot = state.registry.FindSheetWindow(Sheet);
+    if (slot == -1) return false;
+    SheetWindow* window = state.registry.window(slot);
+    if (Sheet.empty() || window == nullptr) return false;
+
+    const bool writesRow = DBEntry && TradeNo != kReversal;
+    std::optional<Date> dated;
+    if (writesRow) dated = tradeDate(Timed);
+
+    Database& db = state.db;
+    const std::string windowSheet = window->boxText("txtSymbol");
+    Savepoint trade(db);
+    auto selectStrike = [&] {
+      auto& q = db.cached(kSelectStrike);
+      q.bind(1, windowSheet);
+      q.bind(2, Strike);
+      q.bind(3, OptionType);
+      return readPosition(q);
+    };
+    auto old = selectStrike();
+    if (!old) {
+      // A strike the ladder lacks is added to it as a call and put pair.
+      for (const char* type : {"CE", "PE"}) {
+        auto& insert = db.cached(kInsertStrike);
+        insert.bind(1, roundEven(Strike, 2));
+        insert.bind(2, type);
+        insert.bind(3, Sheet);
+        insert.exec();
+      }
+      old = selectStrike();
+      if (!old) {
+        // The added pair stays in the ladder; the trade is not booked.
+        trade.release();
+        state.app.MsgBox(
+            "Record Not Found :\rStrike = " + decimalText(Strike) + "\rOption = " + OptionType,
+            MsgButtons::OK, MsgIcon::None, "");
+        return false;
+      }
+    }
+
+    const int32_t units = newUnits(old->units, QTY);
+    const double price = WeightedAvgPrice(old->units, old->price, QTY, Price, 1);
+    auto& update = db.cached(kUpdateStrike);
+    update.bind(1, units);
+    update.bind(2, price);
+    update.bind(3, Sheet);
+    update.bind(4, Strike);
+    update.bind(5, OptionType);
+    update.exec();
+
+    const double charge = optionCharge(state.rates, QTY, Strike, Price, TradeNo);
+    if (writesRow) {
+      appendTrade(db, *dated, OptionType.c_str(), Strike, QTY, Price, TradeNo, TradeNo2, Timed,
+                  Sheet);
+    }
+    if (CalExpense) {
+      auto& add = db.cached(kAddOptionCharge);
+      add.bind(1, charge);
+      add.bind(2, Sheet);
+      if (add.exec() == 0) throw missingSheetRow(Sheet);
+    }
+    trade.release();
+    window->boolOptionChanged = true;
+    markForRefresh(*window);
+    return true;
+  } catch (...) {
+    state.poLog.LogError(std::current_exception(), "MANUALOPTION");
+    return false;
+  }
+}
+
+}  // namespace quillon
