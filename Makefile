@@ -6,8 +6,9 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 QUILLON_HOME ?= $(HOME)/.local/share/Tarnwell/QUILLON
 JOBS ?= $(shell nproc)
+SHELL := /bin/bash
 
-.PHONY: all setup configure build run test bench sanitize clean
+.PHONY: all setup configure build run test bench sanitize fuzz clean
 
 all: build
 
@@ -38,6 +39,21 @@ sanitize: setup
 	cd build-sanitize && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ctest --output-on-failure -j $(JOBS)
+
+# Each fuzz target runs for FUZZ_SECONDS on its seeds in tests/fixtures/fuzz/.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = traderecord pricefeed numbers dates
+fuzz: setup
+	CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQUILLON_FUZZ=ON -DQUILLON_GUI=OFF -DQUILLON_BENCH=OFF \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
+	cmake --build build-fuzz -j $(JOBS)
+	@set -o pipefail; for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/corpus/$$t && \
+	  echo "== fuzz_$$t ($(FUZZ_SECONDS) s)" && \
+	  build-fuzz/tests/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=1024 \
+	    -max_len=70000 -print_final_stats=1 build-fuzz/corpus/$$t tests/fixtures/fuzz/$$t 2>&1 | tail -n 4 || exit 1; \
+	done
 
 clean:
 	rm -rf $(BUILD)

@@ -40,16 +40,23 @@ bool numericArg(sqlite3_context* ctx, sqlite3_value* v, double& out) {
   return false;
 }
 
-template <double Low, double High>
-void wholeFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+void wholeResult(sqlite3_context* ctx, sqlite3_value* arg, double low, double high) {
   double x = 0;
-  if (!numericArg(ctx, argv[0], x)) return;
+  if (!numericArg(ctx, arg, x)) return;
   const double r = roundEven(x, 0);
-  if (!(r >= Low && r <= High)) {
+  if (!(r >= low && r <= high)) {
     sqlite3_result_error(ctx, "Overflow", -1);
     return;
   }
   sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(r));
+}
+
+void longFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  wholeResult(ctx, argv[0], -2147483648.0, 2147483647.0);
+}
+
+void integerFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  wholeResult(ctx, argv[0], -32768.0, 32767.0);
 }
 
 void currencyFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -70,10 +77,9 @@ void homeFunction(sqlite3_context* ctx, int, sqlite3_value**) {
 void registerColumnFunctions(SQLite::Database& db) {
   constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
   sqlite3_create_function_v2(db.getHandle(), "jet_long", 1, flags, nullptr,
-                             &wholeFunction<-2147483648.0, 2147483647.0>, nullptr, nullptr,
-                             nullptr);
+                             &longFunction, nullptr, nullptr, nullptr);
   sqlite3_create_function_v2(db.getHandle(), "jet_integer", 1, flags, nullptr,
-                             &wholeFunction<-32768.0, 32767.0>, nullptr, nullptr, nullptr);
+                             &integerFunction, nullptr, nullptr, nullptr);
   sqlite3_create_function_v2(db.getHandle(), "jet_currency", 1, flags, nullptr, &currencyFunction,
                              nullptr, nullptr, nullptr);
 }

@@ -27,6 +27,11 @@ std::string twoDigits(int v) {
   return s.size() < 2 ? "0" + s : s;
 }
 
+std::string fourDigits(int v) {
+  std::string s = std::to_string(v);
+  return s.size() < 4 ? std::string(4 - s.size(), '0') + s : s;
+}
+
 }  // namespace
 
 DateTime systemNow() {
@@ -52,7 +57,8 @@ std::optional<Date> parseDate(std::string_view text) {
   const auto month = readInt(text.substr(a + 1, b - a - 1));
   const auto year = text.substr(b + 1);
   const auto y = year.size() == 4 ? readInt(year) : std::nullopt;
-  if (!day || !month || !y || *day > 31 || *month > 12) return std::nullopt;
+  // The years a date of the stored form can carry: 100 to 9999.
+  if (!day || !month || !y || *day > 31 || *month > 12 || *y < 100) return std::nullopt;
   const Date d{std::chrono::year{*y}, std::chrono::month{static_cast<unsigned>(*month)},
                std::chrono::day{static_cast<unsigned>(*day)}};
   if (!d.ok()) return std::nullopt;
@@ -62,7 +68,7 @@ std::optional<Date> parseDate(std::string_view text) {
 std::string formatDate(const Date& d) {
   return twoDigits(static_cast<int>(static_cast<unsigned>(d.day()))) + "/" +
          twoDigits(static_cast<int>(static_cast<unsigned>(d.month()))) + "/" +
-         std::to_string(static_cast<int>(d.year()));
+         fourDigits(static_cast<int>(d.year()));
 }
 
 std::string formatDateTime(const DateTime& t) {

@@ -16,7 +16,7 @@ TEST(Dates, ParseAndFormatDayMonthYear) {
   EXPECT_EQ(formatDate(*d), "25/01/2007");
   EXPECT_EQ(formatDate(*parseDate("5/2/2008")), "05/02/2008");
   for (const char* bad : {"", "31/02/2007", "2007/01/25", "25/13/2007", "25-01-2007", "25/01/07",
-                          "aa/01/2007", "25/01/2007x"}) {
+                          "aa/01/2007", "25/01/2007x", "27/02/0000", "01/01/0099"}) {
     EXPECT_FALSE(parseDate(bad)) << bad;
   }
 }
