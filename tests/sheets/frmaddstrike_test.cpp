@@ -136,10 +136,14 @@ TEST(frmAddStrike, ABoundOfAnotherSheetOrABadBoxIsRefused) {
   EXPECT_EQ(f.strikesOf("INFYJAN"), 84);
 }
 
-TEST(frmAddStrike, EscClosesTheWindow) {
+TEST(frmAddStrike, EnterAddsFromTheSheetBoxAndEscCloses) {
   AddStrikeWindow f;
   f.open();
   f.w->show();
+  f.line("txtStrikes")->setText("1");
+  test::pressKey(f.sheets()->lineEdit(), Qt::Key_Return);
+  EXPECT_TRUE(f.t.app.boxes.empty());
+  EXPECT_EQ(f.strikesOf("NIFTYFEB"), 84 + 4);
   test::pressKey(f.line("txtStrikes"), Qt::Key_Escape);
   test::settle();
   EXPECT_FALSE(f.w);
