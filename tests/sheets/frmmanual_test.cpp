@@ -266,3 +266,74 @@ TEST(frmManual, ClosesWhenAnotherWindowTakesTheFocusButNotForItsOwnMessages) {
 
 }  // namespace
 }  // namespace quillon
+
+namespace quillon {
+namespace {
+
+// Opens the manual trade dialog for the sheet window's commands, the way the application does.
+class ManualLaunchers : public WindowLaunchers {
+ public:
+  bool show(WindowId) override { return false; }
+  bool showManual(const ManualPreset& preset) override {
+    if (!dialog) dialog = new frmManual(*ctx);
+    dialog->show();
+    dialog->activateWindow();
+    dialog->preset(preset);
+    return true;
+  }
+  ShellContext* ctx = nullptr;
+  QPointer<frmManual> dialog;
+};
+
+TEST(frmManual, TradesEnteredFromASheetWindowShowInItsTotals) {
+  test::DialogFixture d;
+  d.makeSheet("NIFTY", "JAN", 1);
+  d.t.db.exec(
+      "UPDATE TempSheetList SET Market = 3500, Days = 10, CallIV = 20, PutIV = 22 WHERE Sheet = "
+      "'NIFTYJAN'");
+  ManualLaunchers launchers;
+  ShellContext ctx{d.t.state, launchers, d.main};
+  launchers.ctx = &ctx;
+  frmSheetList sheet(ctx);
+  const int slot = d.t.state.registry.AllocateSheetWindowSlot();
+  d.t.state.registry.setWindow(slot, &sheet);
+  sheet.Load("NIFTYJAN", slot);
+  sheet.show();
+  d.main.active = &sheet;
+
+  sheet.Future_Click();
+  ASSERT_TRUE(launchers.dialog);
+  frmManual& w = *launchers.dialog;
+  EXPECT_TRUE(w.findChild<QRadioButton*>("optFuture")->isChecked());
+  EXPECT_EQ(w.findChild<QLineEdit*>("txtPrice")->text(), "3500");
+  w.findChild<QLineEdit*>("txtQuantity")->setText("-50");
+  w.findChild<QLineEdit*>("txtPrice")->setText("3510");
+  w.findChild<QPushButton*>("cmdOK")->click();
+  EXPECT_EQ(sheet.boxText("txtFuture"), "-50");
+  EXPECT_EQ(d.t.app.boxTexts(), std::vector<std::string>{});
+
+  sheet.Option_Click();
+  EXPECT_TRUE(w.findChild<QRadioButton*>("optCall")->isChecked());
+  w.findChild<QLineEdit*>("txtStrike")->setText("3500");
+  w.findChild<QLineEdit*>("txtQuantity")->setText("100");
+  w.findChild<QLineEdit*>("txtPrice")->setText("90");
+  w.findChild<QPushButton*>("cmdOK")->click();
+  EXPECT_EQ(scalar(d.t.db,
+                   "SELECT Units FROM TempSheets WHERE Sheet = 'NIFTYJAN' AND Strike = "
+                   "3500 AND C_P = 'CE'"),
+            100);
+  // The call is valued at once (Delta is kept per hundred units).
+  SQLite::Statement row(d.t.db.sql(),
+                        "SELECT Price, Delta, DVal FROM TempSheets WHERE Sheet = 'NIFTYJAN' AND "
+                        "Strike = 3500 AND C_P = 'CE'");
+  ASSERT_TRUE(row.executeStep());
+  EXPECT_GT(row.getColumn(0).getDouble(), 0);
+  EXPECT_NEAR(row.getColumn(2).getDouble(), 100 * row.getColumn(1).getDouble() / 100, 0.01);
+  EXPECT_EQ(sheet.boxText("txtCallLong"), "100");
+  EXPECT_FALSE(sheet.boolRefreshTempSheet || sheet.boolRefreshMainForm);
+  d.t.state.EXITAPPFLAG = true;
+  delete launchers.dialog.data();
+}
+
+}  // namespace
+}  // namespace quillon
