@@ -83,6 +83,8 @@ class frmSheetList : public QWidget, public SheetWindow {
   std::string boxText(const std::string& box) const override;
   void setBoxText(const std::string& box, const std::string& text) override;
   void setTradeFolders(const std::string& folder0, const std::string& folder1) override;
+  // Paints the window at once.
+  void repaint() override { QWidget::repaint(); }
 
   // Named controls, for the windows that read them and for tests.
   QLineEdit* box(const std::string& name) const;
