@@ -1,0 +1,432 @@
+#include "form1.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "database.h"
+#include "gridhelpers.h"
+#include "numbers.h"
+#include "quillonerror.h"
+#include "workingcopies.h"
+
+namespace quillon {
+namespace {
+
+// The tables of one sheet, in the order its rows are deleted.
+constexpr const char* kSheetTables[] = {"Sheets",    "TempSheets", "Track",
+                                        "TempTrack", "SheetList",  "TempSheetList"};
+// The saved tables and the order in which backup and restore copy them.
+constexpr const char* kSavedTables[] = {"Sheets", "Track", "SheetList"};
+
+QWidget* asWidget(SheetWindow* window) { return dynamic_cast<QWidget*>(window); }
+
+}  // namespace
+
+QMdiSubWindow* childFrame(QWidget* window) {
+  return window ? qobject_cast<QMdiSubWindow*>(window->parentWidget()) : nullptr;
+}
+
+void closeChildWindow(QWidget* window) {
+  if (!window) return;
+  if (QMdiSubWindow* frame = childFrame(window)) {
+    frame->close();
+  } else {
+    window->close();
+  }
+}
+
+void fillWindowListMenu(QMenu* menu, QMdiArea* area) {
+  menu->clear();
+  if (!area) return;
+  int n = 0;
+  for (QMdiSubWindow* sub : area->subWindowList()) {
+    if (sub->isHidden()) continue;
+    QString title = sub->windowTitle();
+    title.replace('&', "&&");
+    QAction* a = menu->addAction(QString("&%1 %2").arg(++n).arg(title));
+    a->setCheckable(true);
+    a->setChecked(sub == area->currentSubWindow());
+    QObject::connect(a, &QAction::triggered, area, [area, sub] { area->setActiveSubWindow(sub); });
+  }
+}
+
+Form1::Form1(ShellContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
+  setWindowTitle("Form1");
+  setObjectName("Form1");
+  grid_ = new FlexGrid(this);
+  grid_->setObjectName("MSHFlexGrid2");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(grid_);
+  connect(grid_, &FlexGrid::keyReleased, this, &Form1::gridKeyUp);
+  connect(grid_, &QAbstractItemView::doubleClicked, this, [this] {
+    try {
+      BringSheetForward();
+    } catch (...) {
+      ctx_.state.poLog.LogError(std::current_exception(), "FORM1MSHDBLCLK");
+    }
+  });
+  buildMenus();
+}
+
+Form1::~Form1() = default;
+
+Form1* Form1::find(MainWindowPort& main) {
+  QMdiArea* area = main.mdiArea();
+  if (!area) return nullptr;
+  for (QMdiSubWindow* sub : area->subWindowList()) {
+    if (auto* f = qobject_cast<Form1*>(sub->widget())) return f;
+  }
+  return nullptr;
+}
+
+void Form1::buildMenus() {
+  auto command = [this](const char* name, const char* caption, void (Form1::*slot)()) {
+    auto* a = new QAction(caption, this);
+    a->setObjectName(name);
+    connect(a, &QAction::triggered, this, slot);
+    return a;
+  };
+  QAction* mnuNew = command("mnuNew", "&New", &Form1::mnuNew_Click);
+  QAction* mnuOpen = command("mnuOpen", "&Open", &Form1::mnuOpen_Click);
+  QAction* mnuDelete = command("mnuDelete", "&Delete", &Form1::mnuDelete_Click);
+
+  mnuBackupRestore_ = new QMenu("&Backup/Restore", this);
+  mnuBackupRestore_->setObjectName("mnuBackupRestore");
+  mnuBackupRestore_->addAction(command("mnuBackup", "&Backup", &Form1::mnuBackup_Click));
+  mnuBackupRestore_->addAction(command("mnuRestore", "&Retore", &Form1::mnuRestore_Click));
+
+  mnuWindow_ = new QMenu("&Window", this);
+  mnuWindow_->setObjectName("mnuWindow");
+  connect(mnuWindow_, &QMenu::aboutToShow, this, &Form1::fillWindowMenu);
+
+  QAction* mnuAbout = command("mnuAbout", "&About", &Form1::mnuAbout_Click);
+  menuActions_ = {
+      mnuNew,  mnuOpen, mnuDelete, mnuBackupRestore_->menuAction(), mnuWindow_->menuAction(),
+      mnuAbout};
+}
+
+void Form1::fillWindowMenu() { fillWindowListMenu(mnuWindow_, ctx_.main.mdiArea()); }
+
+QMdiSubWindow* Form1::subWindow() const { return childFrame(const_cast<Form1*>(this)); }
+
+bool Form1::listShown() const {
+  const QWidget* frame = subWindow();
+  return frame ? !frame->isHidden() : !isHidden();
+}
+
+int Form1::listHeight() const {
+  const QWidget* frame = subWindow();
+  return frame ? frame->height() : height();
+}
+
+void Form1::setListHeight(int pixels) {
+  QWidget* frame = subWindow();
+  if (!frame) frame = this;
+  frame->resize(frame->width(), std::max(pixels, 0));
+}
+
+bool Form1::Load() {
+  try {
+    for (int c = 0; c <= 28; ++c) grid_->setColWidth(c, 800);
+    grid_->setColWidth(0, 1500);
+    grid_->setColWidth(1, 900);
+    grid_->setColWidth(2, 900);
+    grid_->setColWidth(3, 780);
+    grid_->setColWidth(4, 600);
+    grid_->setColWidth(5, 600);
+    grid_->setColWidth(8, 800);
+    grid_->setColWidth(11, 0);
+
+    RebuildWorkingCopies(ctx_.state);
+
+    if (QWidget* frame = subWindow()) frame->show();
+    show();
+    ctx_.state.app.DoEvents();
+    RefreshFlexGrid();
+    Form1_Height = pixelsToTwipsY(listHeight(), this);
+    return true;
+  } catch (...) {
+    ctx_.state.poLog.LogError(std::current_exception(), "FORM1LOAD");
+    return false;
+  }
+}
+
+void Form1::RefreshFlexGrid() {
+  grid_->setRedraw(false);
+  try {
+    grid_->bind(ctx_.state.db, kQuery);
+  } catch (...) {
+    grid_->setRedraw(true);
+    throw;
+  }
+  grid_->setRedraw(true);
+  ColorFlexGrid();
+}
+
+void Form1::ColorFlexGrid() {
+  FlexGrid& g = *grid_;
+  if (g.Rows() < 2) return;
+  g.setRedraw(false);
+  const int row = g.Row();
+  const int col = g.Col();
+  auto format = [&g](int r, int c, bool wholeAsIs) {
+    if (c >= g.Cols()) return;
+    const auto v = readNumber(g.TextMatrix(r, c).toStdString());
+    if (!v) return;
+    if (wholeAsIs && std::floor(*v) == *v) {
+      g.setTextMatrix(r, c, QString::fromStdString(decimalText(*v)));
+    } else {
+      g.setTextMatrix(r, c, QString::fromStdString(formatFixed(*v, 2)));
+    }
+  };
+  for (int r = 1; r < g.Rows(); ++r) {
+    format(r, 3, true);    // Market
+    format(r, 8, false);   // Gamma
+    format(r, 13, false);  // Traded
+    format(r, 15, false);  // ETraded
+  }
+  g.setCurrentCell(row, col);
+  g.setRedraw(true);
+}
+
+bool Form1::selectedIsSheetCell() const {
+  const QString t = grid_->Text();
+  return !t.isEmpty() && t != "Sheet";
+}
+
+void Form1::mnuOpen_Click() {
+  try {
+    if (!selectedIsSheetCell()) return;
+    const int row = grid_->Row();
+    const int col = grid_->Col();
+    for (int r = 1; r < grid_->Rows(); ++r) {
+      grid_->setCurrentCell(r, 0);
+      ctx_.main.OpenSheetWindow();
+    }
+    grid_->setCurrentCell(row, col);
+  } catch (...) {
+    ctx_.state.poLog.LogError(std::current_exception(), "FORM1OPEN");
+  }
+}
+
+void Form1::DeleteSheet(const std::string& varDeleteSheet) {
+  AppState& s = ctx_.state;
+  QApplication::beep();
+  if (s.app.MsgBox("Delete : " + varDeleteSheet, MsgButtons::YesNo, MsgIcon::Question) !=
+      MsgAnswer::Yes) {
+    return;
+  }
+  if (s.registry.OpenSheetCount < 1) return;
+  const int slot = s.registry.FindSheetWindow(varDeleteSheet);
+  if (slot < 0) return;
+  SheetWindow* window = s.registry.window(slot);
+
+  {
+    // The sheet goes from all six tables or from none.
+    Savepoint unit(s.db);
+    for (const char* table : kSheetTables) {
+      SQLite::Statement del(s.db.sql(), "DELETE FROM " + bracket(table) + " WHERE [Sheet] = ?");
+      del.bind(1, varDeleteSheet);
+      del.exec();
+    }
+    unit.release();
+  }
+
+  window->boolDeleted = true;
+  if (QWidget* w = asWidget(window)) {
+    closeChildWindow(w);
+  } else {
+    s.registry.markFree(slot);
+    --s.registry.OpenSheetCount;
+  }
+  s.poLog.LogStamped(" : DELETED SHEET : " + varDeleteSheet);
+  RefreshFlexGrid();
+}
+
+void Form1::mnuDelete_Click() {
+  try {
+    if (selectedIsSheetCell()) DeleteSheet(grid_->Text().toStdString());
+  } catch (...) {
+    ctx_.state.poLog.LogError(std::current_exception(), "FORM1DELETE");
+  }
+}
+
+void Form1::mnuBackup_Click() {
+  AppState& s = ctx_.state;
+  if (s.app.MsgBox("All Previous Backups will be Lost !\r\tContinue ?", MsgButtons::YesNo,
+                   MsgIcon::Question, "Backup Continue ?") != MsgAnswer::Yes) {
+    return;
+  }
+  try {
+    Savepoint unit(s.db);
+    for (const char* table : kSavedTables) {
+      s.db.replaceTable(std::string("Backup_") + table, table);
+    }
+    unit.release();
+  } catch (...) {
+    s.poLog.LogError(std::current_exception(), "FORM1BACKUP");
+    s.app.MsgBox("Backup Failed! The previous backup is kept.", MsgButtons::OK, MsgIcon::Critical);
+    return;
+  }
+  s.app.MsgBox("Backup Successful!", MsgButtons::OK, MsgIcon::Information);
+}
+
+void Form1::mnuRestore_Click() {
+  AppState& s = ctx_.state;
+  if (s.app.MsgBox("All Current Data will be Lost !\r\tContinue ?", MsgButtons::YesNo,
+                   MsgIcon::Question, "Restore Continue ?") != MsgAnswer::Yes) {
+    return;
+  }
+  try {
+    Savepoint unit(s.db);
+    for (const char* table : kSavedTables) {
+      s.db.replaceTable(table, std::string("Backup_") + table);
+    }
+    unit.release();
+  } catch (...) {
+    s.poLog.LogError(std::current_exception(), "FORM1RESTORE");
+    s.app.MsgBox("Restore Failed! The current data is kept.", MsgButtons::OK, MsgIcon::Critical);
+    return;
+  }
+  s.app.MsgBox("Restore Successful!\r\nPlease Restart the Application Now !", MsgButtons::OK,
+               MsgIcon::Information);
+  if (endProgram) endProgram();
+}
+
+void Form1::mnuNew_Click() {
+  try {
+    ctx_.launchers.show(WindowId::New);
+  } catch (...) {
+    ctx_.state.poLog.LogError(std::current_exception(), "FORM1NEW");
+  }
+}
+
+void Form1::mnuAbout_Click() {
+  try {
+    ctx_.launchers.show(WindowId::About);
+  } catch (...) {
+    ctx_.state.poLog.LogError(std::current_exception(), "FORM1ABOUT");
+  }
+}
+
+void Form1::BringSheetForward() {
+  if (!selectedIsSheetCell()) return;
+  AppState& s = ctx_.state;
+  const int slot = s.registry.FindSheetWindow(grid_->Text().toStdString());
+  if (slot < 0) throw QuillonError(9, "QUILLON2007", "Subscript out of range");
+  QWidget* w = asWidget(s.registry.window(slot));
+  if (!w) return;
+  QMdiSubWindow* frame = childFrame(w);
+  if (frame && ctx_.main.mdiArea()) ctx_.main.mdiArea()->setActiveSubWindow(frame);
+  w->setFocus();
+}
+
+void Form1::gridKeyUp(int key, Qt::KeyboardModifiers modifiers) {
+  try {
+    switch (key) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        BringSheetForward();
+        break;
+      case Qt::Key_Delete:
+        mnuDelete_Click();
+        break;
+      case Qt::Key_F11:
+        LayoutF11();
+        break;
+      case Qt::Key_F12:
+        LayoutF12(toggle_);
+        break;
+      case Qt::Key_W:
+        if (modifiers & Qt::ControlModifier) ctx_.launchers.show(WindowId::Lock);
+        break;
+      default:
+        break;
+    }
+  } catch (...) {
+    ctx_.state.poLog.LogError(std::current_exception(), "FORM1MSHKEYUP");
+  }
+}
+
+void Form1::moveSheetWindowsTop(int pixels) {
+  const SheetRegistry& reg = ctx_.state.registry;
+  for (int slot = 1; slot <= reg.lastSlot(); ++slot) {
+    if (reg.isFree(slot)) continue;
+    QWidget* w = asWidget(reg.window(slot));
+    if (!w) continue;
+    QWidget* frame = childFrame(w);
+    if (!frame) frame = w;
+    frame->move(frame->x(), pixels);
+  }
+}
+
+bool Form1::LayoutF11(std::optional<bool>* toggle) {
+  if (ctx_.state.registry.OpenSheetCount <= 0) return false;
+  QWidget* main = ctx_.main.mainWidget();
+  QWidget* frame = subWindow();
+  if (!frame) frame = this;
+  if (listShown()) {
+    frame->hide();
+    if (toggle) *toggle = false;
+    moveSheetWindowsTop(0);
+    if (main) main->resize(main->width(), twipsToPixelsY(kMainHeightTwips - Form1_Height, main));
+  } else {
+    frame->show();
+    if (toggle) *toggle = true;
+    moveSheetWindowsTop(listHeight());
+    if (main) main->resize(main->width(), twipsToPixelsY(kMainHeightTwips, main));
+  }
+  return true;
+}
+
+void Form1::LayoutF12(std::optional<bool>& toggle) {
+  if (!listShown()) return;
+  QWidget* main = ctx_.main.mainWidget();
+  if (toggle.value_or(false)) {
+    setListHeight(twipsToPixelsY(Form1_Height, this));
+    toggle = false;
+  } else {
+    const int mainHeight = main ? main->height() : 0;
+    setListHeight(mainHeight - twipsToPixelsY(1000, this));
+    toggle = true;
+  }
+  focusList();
+}
+
+void Form1::ShowAndFocus() {
+  QWidget* frame = subWindow();
+  if (!frame) frame = this;
+  if (frame->isHidden()) frame->show();
+  focusList();
+}
+
+void Form1::focusList() {
+  if (QMdiSubWindow* frame = subWindow(); frame && ctx_.main.mdiArea()) {
+    ctx_.main.mdiArea()->setActiveSubWindow(frame);
+  }
+  grid_->setFocus();
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+  try {
+    if (ctx_.state.registry.OpenSheetCount >= 1) {
+      event->ignore();
+    } else {
+      event->accept();
+    }
+    ctx_.state.app.DoEvents();
+  } catch (...) {
+    ctx_.state.poLog.LogError(std::current_exception(), "FORM1UNLOAD");
+  }
+}
+
+}  // namespace quillon

@@ -1,0 +1,356 @@
+#include "gridhelpers.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "database.h"
+#include "numbers.h"
+
+namespace quillon {
+namespace {
+
+constexpr double kTwipsPerInch = 1440.0;
+
+double dpiX(const QWidget* widget) {
+  if (widget) return widget->logicalDpiX();
+  if (const QScreen* s = QGuiApplication::primaryScreen()) return s->logicalDotsPerInchX();
+  return 96.0;
+}
+
+double dpiY(const QWidget* widget) {
+  if (widget) return widget->logicalDpiY();
+  if (const QScreen* s = QGuiApplication::primaryScreen()) return s->logicalDotsPerInchY();
+  return 96.0;
+}
+
+bool belongsTo(const QString& header, const std::string& list) {
+  return QString::fromStdString(list).contains(header, Qt::CaseInsensitive);
+}
+
+std::optional<double> numberOf(const QString& text) { return readNumber(text.toStdString()); }
+
+}  // namespace
+
+int twipsToPixelsX(int twips, const QWidget* widget) {
+  return qRound(twips * dpiX(widget) / kTwipsPerInch);
+}
+int twipsToPixelsY(int twips, const QWidget* widget) {
+  return qRound(twips * dpiY(widget) / kTwipsPerInch);
+}
+int pixelsToTwipsX(int pixels, const QWidget* widget) {
+  return qRound(pixels * kTwipsPerInch / dpiX(widget));
+}
+int pixelsToTwipsY(int pixels, const QWidget* widget) {
+  return qRound(pixels * kTwipsPerInch / dpiY(widget));
+}
+
+// ---- GridModel ----
+
+GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+QString cellText(SQLite::Statement& query, int column) {
+  const SQLite::Column c = query.getColumn(column);
+  if (c.isNull()) return {};
+  if (c.isInteger()) return QString::number(c.getInt64());
+  if (c.isFloat()) return QString::fromStdString(decimalText(c.getDouble()));
+  return QString::fromStdString(c.getString());
+}
+
+void GridModel::copyFrom(SQLite::Statement& query) {
+  QStringList header;
+  const int columns = query.getColumnCount();
+  for (int i = 0; i < columns; ++i) header << QString::fromUtf8(query.getColumnName(i));
+  std::vector<QStringList> rows;
+  while (query.executeStep()) {
+    QStringList row;
+    row.reserve(columns);
+    for (int i = 0; i < columns; ++i) row << cellText(query, i);
+    rows.push_back(std::move(row));
+  }
+  reset(std::move(header), std::move(rows));
+}
+
+void GridModel::reset(QStringList header, std::vector<QStringList> rows) {
+  beginResetModel();
+  header_ = std::move(header);
+  rows_.clear();
+  rows_.reserve(rows.size());
+  for (auto& r : rows) {
+    std::vector<Cell> cells(static_cast<size_t>(header_.size()));
+    for (int c = 0; c < header_.size() && c < r.size(); ++c)
+      cells[static_cast<size_t>(c)].text = r[c];
+    rows_.push_back(std::move(cells));
+  }
+  endResetModel();
+}
+
+void GridModel::clear() { reset({}, {}); }
+
+bool GridModel::valid(int row, int column) const {
+  return row >= 0 && row < static_cast<int>(rows_.size()) && column >= 0 && column < header_.size();
+}
+
+QString GridModel::text(int row, int column) const {
+  if (!valid(row, column)) return {};
+  return rows_[static_cast<size_t>(row)][static_cast<size_t>(column)].text;
+}
+
+void GridModel::setText(int row, int column, const QString& text) {
+  if (!valid(row, column)) return;
+  auto& cell = rows_[static_cast<size_t>(row)][static_cast<size_t>(column)];
+  if (cell.text == text) return;
+  cell.text = text;
+  const QModelIndex i = index(row, column);
+  emit dataChanged(i, i, {Qt::DisplayRole, Qt::TextAlignmentRole});
+}
+
+void GridModel::setForeground(int row, int column, const QColor& colour) {
+  if (!valid(row, column)) return;
+  rows_[static_cast<size_t>(row)][static_cast<size_t>(column)].fg = colour;
+  const QModelIndex i = index(row, column);
+  emit dataChanged(i, i, {Qt::ForegroundRole});
+}
+
+void GridModel::setBackground(int row, int column, const QColor& colour) {
+  if (!valid(row, column)) return;
+  rows_[static_cast<size_t>(row)][static_cast<size_t>(column)].bg = colour;
+  const QModelIndex i = index(row, column);
+  emit dataChanged(i, i, {Qt::BackgroundRole});
+}
+
+QColor GridModel::foreground(int row, int column) const {
+  if (!valid(row, column)) return {};
+  return rows_[static_cast<size_t>(row)][static_cast<size_t>(column)].fg;
+}
+
+void GridModel::appendRow() {
+  const int n = static_cast<int>(rows_.size());
+  beginInsertRows(QModelIndex(), n, n);
+  rows_.emplace_back(static_cast<size_t>(header_.size()));
+  endInsertRows();
+}
+
+int GridModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int GridModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(header_.size());
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || !valid(index.row(), index.column())) return {};
+  const Cell& cell = rows_[static_cast<size_t>(index.row())][static_cast<size_t>(index.column())];
+  switch (role) {
+    case Qt::DisplayRole:
+      return cell.text;
+    case Qt::TextAlignmentRole:
+      return numberOf(cell.text) ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                                 : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::ForegroundRole:
+      return cell.fg.isValid() ? QVariant(cell.fg) : QVariant();
+    case Qt::BackgroundRole:
+      return cell.bg.isValid() ? QVariant(cell.bg) : QVariant();
+    default:
+      return {};
+  }
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole) return {};
+  if (orientation == Qt::Horizontal) {
+    return section >= 0 && section < header_.size() ? QVariant(header_[section]) : QVariant();
+  }
+  return section + 1;
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+// ---- FlexGrid ----
+
+FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent) {
+  setModel(&model_);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSelectionBehavior(QAbstractItemView::SelectItems);
+  setSelectionMode(QAbstractItemView::ContiguousSelection);
+  setWordWrap(false);
+  setTabKeyNavigation(false);
+  verticalHeader()->hide();
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+  horizontalHeader()->setHighlightSections(false);
+  horizontalHeader()->setSectionsClickable(false);
+  horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void FlexGrid::bind(Database& db, const std::string& sql) {
+  SQLite::Statement query(db.sql(), sql);
+  bind(query);
+}
+
+void FlexGrid::bind(SQLite::Statement& query) {
+  const int row = Row();
+  const int col = Col();
+  const int vScroll = verticalScrollBar()->value();
+  const int hScroll = horizontalScrollBar()->value();
+  model_.copyFrom(query);
+  applyWidths();
+  if (Rows() > 1) {
+    const int r = (row >= 1 && row < Rows()) ? row : 1;
+    const int c = (col >= 0 && col < Cols()) ? col : 0;
+    setCurrentCell(r, c);
+  } else {
+    setCurrentCell(0, 0);
+  }
+  verticalScrollBar()->setValue(vScroll);
+  horizontalScrollBar()->setValue(hScroll);
+}
+
+void FlexGrid::Clear() {
+  model_.clear();
+  headerCol_ = 0;
+}
+
+QString FlexGrid::TextMatrix(int row, int column) const {
+  if (row == 0) return column >= 0 && column < Cols() ? model_.header()[column] : QString();
+  return model_.text(row - 1, column);
+}
+
+void FlexGrid::setTextMatrix(int row, int column, const QString& text) {
+  if (row >= 1) model_.setText(row - 1, column, text);
+}
+
+void FlexGrid::AddItem() { model_.appendRow(); }
+
+int FlexGrid::Row() const {
+  const QModelIndex i = currentIndex();
+  return i.isValid() ? i.row() + 1 : 0;
+}
+
+int FlexGrid::Col() const {
+  const QModelIndex i = currentIndex();
+  return i.isValid() ? i.column() : headerCol_;
+}
+
+void FlexGrid::setRow(int row) { setCurrentCell(row, Col()); }
+
+void FlexGrid::setCol(int column) { setCurrentCell(Row(), column); }
+
+void FlexGrid::setCurrentCell(int row, int column) {
+  if (row >= 1 && row < Rows() && column >= 0 && column < Cols()) {
+    selectionModel()->setCurrentIndex(model_.index(row - 1, column),
+                                      QItemSelectionModel::ClearAndSelect);
+    headerCol_ = column;
+  } else {
+    selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+    headerCol_ = std::max(0, column);
+  }
+}
+
+QString FlexGrid::Text() const { return TextMatrix(Row(), Col()); }
+
+void FlexGrid::setColWidth(int column, int twips) {
+  if (column < 0) return;
+  widthTwips_[column] = std::max(0, twips);
+  applyWidths();
+}
+
+int FlexGrid::ColWidth(int column) const {
+  auto it = widthTwips_.find(column);
+  if (it != widthTwips_.end()) return it->second;
+  return pixelsToTwipsX(horizontalHeader()->defaultSectionSize(), this);
+}
+
+void FlexGrid::applyWidths() {
+  for (const auto& [column, twips] : widthTwips_) {
+    if (column >= Cols()) break;
+    setColumnHidden(column, twips == 0);
+    if (twips > 0) setColumnWidth(column, twipsToPixelsX(twips, this));
+  }
+}
+
+void FlexGrid::setRedraw(bool on) { setUpdatesEnabled(on); }
+
+void FlexGrid::keyReleaseEvent(QKeyEvent* event) {
+  QTableView::keyReleaseEvent(event);
+  if (!event->isAutoRepeat()) emit keyReleased(event->key(), event->modifiers());
+}
+
+// ---- FormatFlexGrid, CopyGridToClipboard ----
+
+void FormatFlexGrid(FlexGrid& grid, const std::string& SumColumns, const std::string& TextColumns,
+                    bool AutoSize) {
+  grid.setRedraw(false);
+  const int cols = grid.Cols();
+  // One total per column, however many columns the grid has.
+  std::vector<double> totals(static_cast<size_t>(std::max(cols, 0)), 0.0);
+  if (grid.Rows() >= 2) {
+    for (int c = 0; c < cols; ++c) {
+      const QString header = grid.TextMatrix(0, c);
+      const bool text = belongsTo(header, TextColumns);
+      const bool sum = belongsTo(header, SumColumns);
+      for (int r = 1; r < grid.Rows(); ++r) {
+        if (!text) {
+          if (auto v = numberOf(grid.TextMatrix(r, c))) {
+            grid.setTextMatrix(r, c, QString::fromStdString(formatFixed(*v, 2)));
+          }
+        }
+        // A cell that holds no number adds nothing to its column's total.
+        if (sum) {
+          if (auto v = numberOf(grid.TextMatrix(r, c))) totals[static_cast<size_t>(c)] += *v;
+        }
+      }
+    }
+    grid.AddItem();
+    grid.AddItem();
+    const int last = grid.Rows() - 1;
+    grid.setTextMatrix(last, 0, "Total : ");
+    const QFontMetrics metrics(grid.font());
+    for (int c = 0; c < cols; ++c) {
+      if (belongsTo(grid.TextMatrix(0, c), SumColumns)) {
+        grid.setTextMatrix(last, c,
+                           QString::fromStdString(formatFixed(totals[static_cast<size_t>(c)], 2)));
+      }
+      if (AutoSize) {
+        int widest = 0;
+        for (int r = 0; r < grid.Rows(); ++r) {
+          widest = std::max(widest, metrics.horizontalAdvance(grid.TextMatrix(r, c)));
+        }
+        int twips = pixelsToTwipsX(widest, &grid);
+        if (twips >= 1) twips = pixelsToTwipsX(widest + 6, &grid);
+        grid.setColWidth(c, twips);
+      }
+    }
+  }
+  grid.setRedraw(true);
+}
+
+QString gridText(const FlexGrid& grid) {
+  QStringList lines;
+  if (grid.Cols() == 0) return {};
+  for (int r = 0; r < grid.Rows(); ++r) {
+    QStringList cells;
+    for (int c = 0; c < grid.Cols(); ++c) cells << grid.TextMatrix(r, c);
+    lines << cells.join(QChar('\t'));
+  }
+  return lines.join(QChar('\r'));
+}
+
+void CopyGridToClipboard(FlexGrid& grid) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->clear();
+  clipboard->setText(gridText(grid));
+  grid.setCurrentCell(0, 0);
+}
+
+}  // namespace quillon

@@ -1,0 +1,128 @@
+#include "qtappport.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace quillon {
+
+QtAppPort::QtAppPort(QWidget* dialogParent) : parent_(dialogParent) {}
+
+QtAppPort::~QtAppPort() {
+  if (busy_) QApplication::restoreOverrideCursor();
+}
+
+void QtAppPort::setDialogParent(QWidget* parent) { parent_ = parent; }
+
+void QtAppPort::setPanels(QLabel* panel1, QLabel* panel2) {
+  panel1_ = panel1;
+  panel2_ = panel2;
+}
+
+std::string messageDisplayText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      out += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+MsgAnswer QtAppPort::MsgBox(const std::string& text, MsgButtons buttons, MsgIcon icon,
+                            const std::string& title) {
+  QMessageBox box(parent_.data());
+  box.setWindowTitle(QString::fromStdString(title.empty() ? std::string(kAppTitle) : title));
+  box.setText(QString::fromStdString(messageDisplayText(text)));
+  box.setTextFormat(Qt::PlainText);
+  switch (icon) {
+    case MsgIcon::Critical:
+      box.setIcon(QMessageBox::Critical);
+      break;
+    case MsgIcon::Question:
+      box.setIcon(QMessageBox::Question);
+      break;
+    case MsgIcon::Exclamation:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case MsgIcon::Information:
+      box.setIcon(QMessageBox::Information);
+      break;
+    case MsgIcon::None:
+      box.setIcon(QMessageBox::NoIcon);
+      break;
+  }
+  // The first button is the default, as the program's message boxes always had it; Esc answers
+  // No or Cancel where the box has one.
+  QMessageBox::StandardButtons set;
+  QMessageBox::StandardButton first = QMessageBox::Ok;
+  QMessageBox::StandardButton escape = QMessageBox::Ok;
+  switch (buttons) {
+    case MsgButtons::OK:
+      set = QMessageBox::Ok;
+      break;
+    case MsgButtons::OKCancel:
+      set = QMessageBox::Ok | QMessageBox::Cancel;
+      escape = QMessageBox::Cancel;
+      break;
+    case MsgButtons::YesNo:
+      set = QMessageBox::Yes | QMessageBox::No;
+      first = QMessageBox::Yes;
+      escape = QMessageBox::No;
+      break;
+    case MsgButtons::YesNoCancel:
+      set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+      first = QMessageBox::Yes;
+      escape = QMessageBox::Cancel;
+      break;
+    case MsgButtons::RetryCancel:
+      set = QMessageBox::Retry | QMessageBox::Cancel;
+      first = QMessageBox::Retry;
+      escape = QMessageBox::Cancel;
+      break;
+  }
+  box.setStandardButtons(set);
+  box.setDefaultButton(first);
+  box.setEscapeButton(escape);
+  // The wait cursor of a running command must not hide the pointer over the question.
+  const bool wasBusy = busy_;
+  if (wasBusy) QApplication::setOverrideCursor(Qt::ArrowCursor);
+  const int answer = box.exec();
+  if (wasBusy) QApplication::restoreOverrideCursor();
+  switch (answer) {
+    case QMessageBox::Yes:
+      return MsgAnswer::Yes;
+    case QMessageBox::No:
+      return MsgAnswer::No;
+    case QMessageBox::Cancel:
+      return MsgAnswer::Cancel;
+    case QMessageBox::Retry:
+      return MsgAnswer::Retry;
+    default:
+      return MsgAnswer::OK;
+  }
+}
+
+void QtAppPort::setStatusText(int panel, const std::string& text) {
+  QLabel* label = panel == 1 ? panel1_.data() : panel == 2 ? panel2_.data() : nullptr;
+  if (label) label->setText(QString::fromStdString(text));
+}
+
+void QtAppPort::setBusyPointer(bool busy) {
+  if (busy == busy_) return;
+  busy_ = busy;
+  if (busy) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+void QtAppPort::DoEvents() { QCoreApplication::processEvents(); }
+
+}  // namespace quillon

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QPointer>
+#include <string>
+
+#include "ports.h"
+
+class QLabel;
+class QWidget;
+
+namespace quillon {
+
+// The desktop's application port: message boxes over the main window (titled "QUILLON2007" when
+// the caller gives no title), the two panels of the main window's status bar, the wait cursor and
+// the event pump.
+class QtAppPort : public AppPort {
+ public:
+  static constexpr const char* kAppTitle = "QUILLON2007";
+
+  explicit QtAppPort(QWidget* dialogParent = nullptr);
+  ~QtAppPort() override;
+
+  void setDialogParent(QWidget* parent);
+  // The labels of status panels 1 and 2.
+  void setPanels(QLabel* panel1, QLabel* panel2);
+
+  MsgAnswer MsgBox(const std::string& text, MsgButtons buttons = MsgButtons::OK,
+                   MsgIcon icon = MsgIcon::None, const std::string& title = "") override;
+  void setStatusText(int panel, const std::string& text) override;
+  void setBusyPointer(bool busy) override;
+  void DoEvents() override;
+
+  bool busy() const { return busy_; }
+
+ private:
+  QPointer<QWidget> parent_;
+  QPointer<QLabel> panel1_;
+  QPointer<QLabel> panel2_;
+  bool busy_ = false;
+};
+
+// A message's text as a dialog shows it: the carriage returns the program's messages use for
+// line breaks become line breaks.
+std::string messageDisplayText(const std::string& text);
+
+}  // namespace quillon
