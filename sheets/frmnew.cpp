@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "form1.h"
 #include "quillonerror.h"
 #include "selectallonfocus.h"
 
@@ -294,7 +295,8 @@ void frmNew::cmdOK_Click() {
     }
     ctx_.main.RefreshSheetList();
     ctx_.state.poLog.LogStamped(" : NEW SHEET CREATED : " + in.key);
-    ctx_.main.OpenSheetWindow();
+    // The sheet list opens a window for every listed sheet that has none: the new one.
+    if (Form1* list = Form1::find(ctx_.main)) list->mnuOpen_Click();
     activateWindow();
     raise();
   } catch (...) {

@@ -114,10 +114,12 @@ TEST(frmNew, MonthYearCalendarAndSymbolKeepTheBoxesInStep) {
 
 TEST(frmNew, OkCreatesTheSheetListsItAndOpensItsWindow) {
   NewSheetWindow f;
+  f.main.hostSheetList(f.ctx);
   f.typeSymbol("NIFTY");
   f.ok();
   EXPECT_TRUE(f.t.app.boxes.empty());
-  EXPECT_EQ(f.main.calls, (std::vector<std::string>{"RefreshSheetList", "OpenSheetWindow"}));
+  EXPECT_EQ(f.main.calls,
+            (std::vector<std::string>{"RefreshSheetList", "OpenSheetWindow NIFTYJAN"}));
   EXPECT_NE(f.t.logText().find("15/01/2007 10:30:00 : NEW SHEET CREATED : NIFTYJAN"),
             std::string::npos);
   for (const char* table : {"SheetList", "TempSheetList"}) {
@@ -144,14 +146,16 @@ TEST(frmNew, OkCreatesTheSheetListsItAndOpensItsWindow) {
   EXPECT_EQ(f.t.app.boxTexts(), (std::vector<std::string>{"Already Exist!NIFTYJAN"}));
   EXPECT_EQ(f.main.calls.size(), 2u);
 
-  // The next month is another sheet.
+  // The next month is another sheet; the sheet list opens every listed sheet that has no window.
   choose(f.combo("comMonth"), "FEB");
   f.ok();
   EXPECT_EQ(scalar(f.t.db,
                    "SELECT COUNT(*) FROM [TempSheetList] WHERE Sheet = 'NIFTYFEB' AND "
                    "Expiry = '22/02/2007'"),
             1);
-  EXPECT_EQ(f.main.calls.size(), 4u);
+  EXPECT_EQ(f.main.calls, (std::vector<std::string>{"RefreshSheetList", "OpenSheetWindow NIFTYJAN",
+                                                    "RefreshSheetList", "OpenSheetWindow NIFTYJAN",
+                                                    "OpenSheetWindow NIFTYFEB"}));
 }
 
 TEST(frmNew, EachRefusalShowsItsMessageFocusesItsBoxAndWritesNothing) {

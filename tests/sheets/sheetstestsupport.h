@@ -6,11 +6,14 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPointer>
 #include <string>
 #include <vector>
 
+#include "form1.h"
 #include "frmsheetlist.h"
+#include "gridhelpers.h"
 #include "settings.h"
 #include "sheetcreation.h"
 #include "shellcontext.h"
@@ -19,19 +22,34 @@
 
 namespace quillon::test {
 
-// The main window as the sheet windows' dialogs see it: it records what they ask of it.
+// The main window as the sheet windows' dialogs see it: it records what they ask of it. With
+// hostSheetList it holds the real sheet list among its child windows.
 class FakeMainWindow : public MainWindowPort {
  public:
+  void hostSheetList(ShellContext& ctx) {
+    area = std::make_unique<QMdiArea>();
+    list = new Form1(ctx);
+    area->addSubWindow(list);
+  }
+
   void QuitApplication() override { calls.push_back("QuitApplication"); }
-  void RefreshSheetList() override { calls.push_back("RefreshSheetList"); }
-  std::string selectedSheet() const override { return {}; }
-  void OpenSheetWindow() override { calls.push_back("OpenSheetWindow"); }
-  QMdiArea* mdiArea() override { return nullptr; }
+  void RefreshSheetList() override {
+    calls.push_back("RefreshSheetList");
+    if (list) list->RefreshFlexGrid();
+  }
+  std::string selectedSheet() const override {
+    return list ? list->grid().Text().toStdString() : std::string();
+  }
+  // Records which sheet the sheet list asked to open.
+  void OpenSheetWindow() override { calls.push_back("OpenSheetWindow " + selectedSheet()); }
+  QMdiArea* mdiArea() override { return area.get(); }
   QWidget* mainWidget() override { return nullptr; }
   frmSheetList* activeSheetWindow() override { return active; }
 
   std::vector<std::string> calls;
   frmSheetList* active = nullptr;
+  std::unique_ptr<QMdiArea> area;
+  Form1* list = nullptr;
 };
 
 // A sheet window registered under its key, whose refresh is recorded instead of run.
