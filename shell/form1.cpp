@@ -5,9 +5,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -63,6 +65,10 @@ Form1::Form1(ShellContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
   setObjectName("Form1");
   grid_ = new FlexGrid(this);
   grid_->setObjectName("MSHFlexGrid2");
+  // The column widths were laid out for an 8-point font.
+  QFont font = grid_->font();
+  if (font.pointSizeF() > 8.0) font.setPointSizeF(8.0);
+  grid_->setFont(font);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(grid_);
@@ -170,6 +176,23 @@ void Form1::RefreshFlexGrid() {
   }
   grid_->setRedraw(true);
   ColorFlexGrid();
+  widenToContents();
+}
+
+void Form1::widenToContents() {
+  // The widths were laid out for a smaller font: a column never cuts a number or a key short.
+  FlexGrid& g = *grid_;
+  const QFontMetrics metrics(g.font());
+  const int margin =
+      2 * (g.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &g) + 1) + 2;
+  for (int c = 0; c < g.Cols(); ++c) {
+    if (g.isColumnHidden(c)) continue;
+    int widest = 0;
+    for (int r = 0; r < g.Rows(); ++r) {
+      widest = std::max(widest, metrics.horizontalAdvance(g.TextMatrix(r, c)));
+    }
+    if (widest + margin > g.columnWidth(c)) g.setColumnWidth(c, widest + margin);
+  }
 }
 
 void Form1::ColorFlexGrid() {

@@ -88,6 +88,7 @@ class Form1 : public QWidget {
   bool selectedIsSheetCell() const;
   void moveSheetWindowsTop(int pixels);
   void focusList();
+  void widenToContents();
 
   ShellContext& ctx_;
   FlexGrid* grid_ = nullptr;

@@ -10,8 +10,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStyle>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -256,8 +258,7 @@ bool frmMDI::Load() {
     QMdiSubWindow* listFrame = mdi_->addSubWindow(form1_);
     listFrame->setAttribute(Qt::WA_DeleteOnClose, false);
     listFrame->installEventFilter(this);
-    listFrame->setGeometry(0, 0, std::max(mdi_->viewport()->width(), 400),
-                           twipsToPixelsY(3000, this));
+    listFrame->setGeometry(0, 0, childWidth(), twipsToPixelsY(3000, this));
     if (!form1_->Load()) {
       failStartup();
       return false;
@@ -326,6 +327,15 @@ void frmMDI::MDIForm_Unload() {
   } catch (...) {
     log_.LogError(std::current_exception(), "MDIUNLOAD");
   }
+}
+
+int frmMDI::childWidth() const {
+  // The width of the area, less a vertical scroll bar that may come.
+  int w = mdi_->viewport()->width();
+  if (!mdi_->verticalScrollBar()->isVisible()) {
+    w -= mdi_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, mdi_);
+  }
+  return std::max(w, 400);
 }
 
 bool frmMDI::eventFilter(QObject* watched, QEvent* event) {
@@ -431,8 +441,8 @@ void frmMDI::openWindowInSlot(int slot, const std::string& key) {
   frame->setAttribute(Qt::WA_DeleteOnClose, true);
   frame->installEventFilter(this);
   const int top = form1_ ? form1_->listHeight() : 0;
-  const int height = std::max(mdi_->viewport()->height() - top, twipsToPixelsY(3600, this));
-  frame->setGeometry(0, top, std::max(mdi_->viewport()->width(), 400), height);
+  frame->setGeometry(0, top, childWidth(),
+                     std::max(mdi_->viewport()->height() - top, twipsToPixelsY(3600, this)));
 
   const int countBefore = reg.OpenSheetCount;
   try {
@@ -446,6 +456,11 @@ void frmMDI::openWindowInSlot(int slot, const std::string& key) {
     delete frame;
     updateMenus();
     throw;
+  }
+  // The rest of the main window, or what the loaded window needs when that is more (the area
+  // then scrolls).
+  if (const int missing = window->sizeHint().height() - window->height(); missing > 0) {
+    frame->resize(frame->width(), frame->height() + missing);
   }
   frame->move(0, top);
   updateMenus();

@@ -128,6 +128,7 @@ class frmMDI : public QMainWindow, public MainWindowPort {
   void failStartup();
   // Asks every shown child window to close; true when none stayed.
   bool closeChildren();
+  int childWidth() const;
   std::string lastLogLine() const;
   void endProgram();
   void recentFileClicked(int index);

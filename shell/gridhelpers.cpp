@@ -281,6 +281,13 @@ void FlexGrid::applyWidths() {
 
 void FlexGrid::setRedraw(bool on) { setUpdatesEnabled(on); }
 
+void FlexGrid::changeEvent(QEvent* event) {
+  QTableView::changeEvent(event);
+  if (event->type() == QEvent::FontChange) {
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+  }
+}
+
 void FlexGrid::keyReleaseEvent(QKeyEvent* event) {
   QTableView::keyReleaseEvent(event);
   if (!event->isAutoRepeat()) emit keyReleased(event->key(), event->modifiers());

@@ -114,6 +114,7 @@ class FlexGrid : public QTableView {
 
  protected:
   void keyReleaseEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void applyWidths();
