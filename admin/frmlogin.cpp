@@ -59,8 +59,8 @@ frmLogin::frmLogin(const Installation& inst, AppPort& port, clsLog& log, QWidget
     return label;
   };
 
-  lblFirstUser =
-      new QLabel("No user has been set up yet.\nChoose the first User Name and Password.", this);
+  lblFirstUser = new QLabel(
+      "<b>No user has been set up yet.</b><br>Choose the first User Name and Password.", this);
   lblFirstUser->setObjectName("lblFirstUser");
   txtUserName = makeBox("txtUserName", false);
   lblUserName = makeLabel("lblUserName", "&User Name :", txtUserName);
@@ -93,7 +93,12 @@ frmLogin::frmLogin(const Installation& inst, AppPort& port, clsLog& log, QWidget
     grid->addWidget(box, row, 1);
     ++row;
   }
-  grid->setColumnMinimumWidth(1, txtUserName->fontMetrics().horizontalAdvance('W') * 12);
+  grid->setHorizontalSpacing(12);
+  grid->setVerticalSpacing(8);
+  for (QLineEdit* box :
+       {txtUserName, txtPassword, txtConfirmPassword, txtNewPassword, txtNewUserName}) {
+    box->setMinimumWidth(box->fontMetrics().horizontalAdvance('W') * 13);
+  }
 
   auto* loginButtons = new QHBoxLayout;
   loginButtons->addStretch();
@@ -105,9 +110,12 @@ frmLogin::frmLogin(const Installation& inst, AppPort& port, clsLog& log, QWidget
   changeButtons->addWidget(cmdChangeUserName);
 
   auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(18, 16, 18, 16);
+  outer->setSpacing(8);
   outer->addWidget(lblFirstUser);
+  outer->addSpacing(4);
   outer->addLayout(grid);
-  outer->addSpacing(6);
+  outer->addSpacing(10);
   outer->addLayout(loginButtons);
   outer->addLayout(changeButtons);
   outer->setSizeConstraint(QLayout::SetFixedSize);

@@ -107,7 +107,7 @@ frmSplash::frmSplash(AppPort& port, ProgramVersion version, QWidget* parent)
   Text1->setObjectName("Text1");
   Text1->setReadOnly(true);
   Text1->setPlainText(QString(kDisclaimer).replace("\r\n", "\n"));
-  Text1->setMinimumHeight(Text1->fontMetrics().lineSpacing() * 6);
+  Text1->setFixedHeight(Text1->fontMetrics().lineSpacing() * 5 + 16);
   Text1->setMinimumWidth(Text1->fontMetrics().horizontalAdvance(
                              "Tarnwell and its Developer will not be Responsible for Any Damage "
                              "to your ") +
