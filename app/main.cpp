@@ -1,28 +1,93 @@
-// QUILLON2007: builds the program's objects and starts it.
+// QUILLON2007: builds the program's objects and starts it: the single-instance step, the
+// disclaimer, the login, then the main window.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <csignal>
 #include <filesystem>
-#include <iostream>
+#include <memory>
 
+#include "activateprevinstance.h"
 #include "clslog.h"
-#include "database.h"
+#include "frmmdi.h"
 #include "installation.h"
+#include "qtappport.h"
+#include "startuproad.h"
+#include "windowlaunchers.h"
 
-int main() {
+namespace {
+
+// SIGTERM and SIGINT (the session ending, a kill from a shell) end the event loop, so that the
+// program ends as File, Exit does: nothing saved, the connection closed by the destructors.
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
+}
+
+void endOnSignals(QApplication& app) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+  QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+    char byte;
+    [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &byte, 1);
+    QCoreApplication::exit(0);
+  });
+  struct sigaction sa {};
+  sa.sa_handler = onSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &sa, nullptr);
+  ::sigaction(SIGINT, &sa, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   using namespace quillon;
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("QUILLON2007");
+  QApplication::setApplicationVersion("1.0.0");
+  QApplication::setOrganizationName("Tarnwell");
+  // Between the disclaimer and the login no window is shown; the road ends the program itself.
+  app.setQuitOnLastWindowClosed(false);
+
   const Installation inst = Installation::fromEnvironment();
+
+  // A second copy brings the running one forward and ends before anything else happens.
+  InstanceChannel channel(InstanceChannelName(inst.home));
+  if (!channel.claim() && ActivatePrevInstance(channel.name())) return 0;
+
+  endOnSignals(app);
   std::error_code ec;
   std::filesystem::create_directories(inst.home, ec);
   std::filesystem::create_directories(inst.outputsFolder, ec);
-  clsLog poLog(inst.home);
-  poLog.FileName(inst.logPath);
-  try {
-    Database db(inst.databasePath, inst.home);
-    poLog.LogStamped(" : Tarnwell Application Started");
-    std::cout << "QUILLON2007: database " << inst.databasePath << (db.created() ? " (new)" : "")
-              << ", log " << poLog.FileName() << "\n";
-  } catch (const std::exception& e) {
-    poLog.LogError(e, "MDILOAD");
-    std::cerr << "QUILLON2007: " << e.what() << "\n";
-    return 1;
-  }
-  return 0;
+
+  // The log of the windows before the main window, which keeps its own.
+  clsLog startLog(inst.home);
+  startLog.FileName(inst.logPath);
+  QtAppPort port;
+  NoWindowLaunchers launchers;
+  std::unique_ptr<frmMDI> mdi;
+
+  StartupRoad road(
+      inst, port, startLog,
+      [&](const std::string& userName) {
+        mdi = std::make_unique<frmMDI>(inst, launchers);
+        mdi->setUserName(userName);
+        channel.setWindow(mdi.get());
+        if (!mdi->Load()) return false;
+        return true;
+      },
+      &channel);
+  QObject::connect(&road, &StartupRoad::finished, &app,
+                   [](int code) { QCoreApplication::exit(code); });
+  road.start();
+  const int code = app.exec();
+  mdi.reset();
+  return code;
 }
