@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "quillonerror.h"
+#include "sheetwindow_support.h"
+#include "shellcontext.h"
 #include "testdb.h"
 
 namespace quillon {
@@ -312,6 +314,47 @@ TEST_F(PriceFeedTest, ClientSendNeedsAConnection) {
   feed->ClientSend("  hello  ");
   ASSERT_TRUE(waitFor([&] { return peer->bytesAvailable() >= 5; }));
   EXPECT_EQ(peer->readAll().toStdString(), "hello");
+}
+
+// The feed over a real sheet window: the window's own market box handler stores the level.
+struct PriceFeedSheetWindowTest : test::SheetWindowFixture {};
+
+TEST_F(PriceFeedSheetWindowTest, APushedPriceIsStoredAndRevaluesTheSheet) {
+  addSheet("NIFTYJAN", "NIFTY", "25/01/2007",
+           {{"Market", 3900}, {"Days", 10}, {"CallIV", 20}, {"PutIV", 22}, {"IntRate", 8}});
+  addRow("NIFTYJAN", 4000, "CE", 100, 50);
+  addRow("NIFTYJAN", 4000, "PE", 0, 0);
+  frmSheetList& w = open("NIFTYJAN");
+  const double priceBefore = rowValue("NIFTYJAN", 4000, "CE", "Price");
+
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+  SQLite::Statement u(inst.db.sql(),
+                      "UPDATE [SETTINGS] SET [GETONLINEPRICE] = 'YES', [SERVERIP] = '127.0.0.1', "
+                      "[SERVERPORT] = ?");
+  u.bind(1, static_cast<int>(server.serverPort()));
+  u.exec();
+  QTimer tmrOnlineLoad, tmrOnlinePrice;
+  PriceFeed feed(ctx, tmrOnlineLoad, tmrOnlinePrice);
+  feed.CheckOnlinePrice();
+  ASSERT_TRUE(waitFor([&] { return server.hasPendingConnections(); }));
+  QTcpSocket* peer = server.nextPendingConnection();
+  ASSERT_TRUE(waitFor([&] { return feed.WinsockState() == 7; }));
+
+  const std::string l = line(kNifty, "4012.35");
+  peer->write(l.data(), static_cast<qint64>(l.size()));
+  ASSERT_TRUE(waitFor([&] { return sheetValue("NIFTYJAN", "Market") == 4012.35; }));
+  EXPECT_EQ(text(w, "txtMarket"), "4012.35");
+  EXPECT_GT(rowValue("NIFTYJAN", 4000, "CE", "Price"), priceBefore);
+
+  // With the sheet list active instead of a sheet window, the next price is read and dropped.
+  main.active = nullptr;
+  int arrivals = 0;
+  QObject::connect(&feed, &PriceFeed::arrivalHandled, [&] { ++arrivals; });
+  const std::string later = line(kNifty, "4100");
+  peer->write(later.data(), static_cast<qint64>(later.size()));
+  ASSERT_TRUE(waitFor([&] { return arrivals > 0; }));
+  EXPECT_EQ(sheetValue("NIFTYJAN", "Market"), 4012.35);
 }
 
 }  // namespace
