@@ -38,6 +38,7 @@
 #include "optionpricing.h"
 #include "quillonerror.h"
 #include "saving.h"
+#include "strikegriddelegate.h"
 #include "strikegridmodel.h"
 #include "tradeloader.h"
 #include "tradeposting.h"
@@ -234,6 +235,7 @@ void frmSheetList::buildControls() {
   MSHFlexGrid1 = new QTableView(this);
   MSHFlexGrid1->setObjectName("MSHFlexGrid1");
   MSHFlexGrid1->setModel(grid_);
+  MSHFlexGrid1->setItemDelegate(new StrikeGridDelegate(MSHFlexGrid1));
   MSHFlexGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
   MSHFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   MSHFlexGrid1->setWordWrap(false);
@@ -962,8 +964,8 @@ void frmSheetList::RefreshFlexGrids() {
       reportFailure("SHEETREFRESH", std::current_exception());
     }
   }
+  // The boxes and the grid whose texts changed repaint themselves at the next pump of events.
   ctx_.main.RefreshSheetList();
-  update();
 }
 
 void frmSheetList::RefreshTempSheet() {
@@ -1018,9 +1020,13 @@ void frmSheetList::RefreshTempSheet() {
     u.exec();
   }
   SQLite::Statement& update = db.cached(
-      "UPDATE [TempSheets] SET [Price] = ?1, [Delta] = ?2, [Gamma] = ?3, [Theta] = ?4, "
-      "[Vega] = ?5, [Rho] = ?6, [DVal] = ?7 * [Units], [GVal] = ?8 * [Units], "
-      "[TVal] = ?9 * [Units], [VVal] = ?10 * [Units], [RVal] = ?11 * [Units] "
+      // Each value goes in already in its column's stored form (the connection's column
+      // functions), so the row is written once, not written and then rewritten.
+      "UPDATE [TempSheets] SET [Price] = jet_currency(?1), [Delta] = jet_currency(?2), "
+      "[Gamma] = jet_currency(?3), [Theta] = jet_currency(?4), [Vega] = jet_currency(?5), "
+      "[Rho] = jet_currency(?6), [DVal] = jet_currency(?7 * [Units]), "
+      "[GVal] = jet_currency(?8 * [Units]), [TVal] = jet_currency(?9 * [Units]), "
+      "[VVal] = jet_currency(?10 * [Units]), [RVal] = jet_currency(?11 * [Units]) "
       "WHERE [Sheet] = ?12 AND [Strike] = ?13 AND [C_P] = ?14");
   auto valueLeg = [&](const char* type, double strike, double volatility) {
     const auto g = pricing.AllGreeks("BAS", type, spot, strike, years, varIntRate, varDivYield,
@@ -1203,8 +1209,9 @@ void frmSheetList::RefreshMainForm() {
   // strike whose delta rounds to almost nothing) is stored as 0, like a delta of 0.
   if (s[13]) {
     SQLite::Statement& u = db.cached(
-        "UPDATE [TempSheets] SET [DNeutral] = CASE WHEN ((?1 / [Delta]) * 100) < 2147483647.5 "
-        "AND ((?1 / [Delta]) * 100) > -2147483648.5 THEN (?1 / [Delta]) * 100 ELSE 0 END "
+        "UPDATE [TempSheets] SET [DNeutral] = jet_long(CASE WHEN ((?1 / [Delta]) * 100) < "
+        "2147483647.5 AND ((?1 / [Delta]) * 100) > -2147483648.5 THEN (?1 / [Delta]) * 100 "
+        "ELSE 0 END) "
         "WHERE [Sheet] = ?2 AND [Delta] <> 0");
     u.bind(1, static_cast<double>(dn));
     u.bind(2, key);
@@ -1216,9 +1223,8 @@ void frmSheetList::RefreshMainForm() {
     u.bind(1, key);
     u.exec();
   }
-  // 14, 15. The grid re-read and the boxes shown.
+  // 14, 15. The grid re-read; the boxes written above show their new texts at the pump below.
   CheckMiniMax();
-  update();
   // 16. The stored row.
   {
     SQLite::Statement& u = db.cached(
