@@ -282,7 +282,15 @@ void frmSheetList::buildControls() {
     v->setSelectionMode(QAbstractItemView::SingleSelection);
     v->setEnabled(false);
     v->setFocusPolicy(Qt::NoFocus);
-    v->setMinimumHeight(70);
+    v->setFixedHeight(96);
+    QPalette lp = v->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+      lp.setColor(group, QPalette::Base, kBlack);
+    }
+    lp.setColor(QPalette::Active, QPalette::Text, kAqua);
+    lp.setColor(QPalette::Inactive, QPalette::Text, kAqua);
+    lp.setColor(QPalette::Disabled, QPalette::Text, QColor(110, 110, 110));
+    v->setPalette(lp);
     fileLoad[static_cast<size_t>(i)] = v;
   }
   for (QCheckBox* c : {chkOnline, chkLoad[0], chkLoad[1], chkMiniMax}) {
@@ -416,6 +424,10 @@ void frmSheetList::buildControls() {
     QPalette p = g->palette();
     p.setColor(QPalette::WindowText, QColor(200, 200, 200));
     g->setPalette(p);
+  }
+  // Spare height goes below the rows of each group.
+  for (QGridLayout* l : {lPos, lDN, lGreeks, lUnits, lRes, lExp, lFiles}) {
+    l->setRowStretch(l->rowCount(), 1);
   }
 
   setTabOrder(txtMarket, txtDays);
