@@ -643,7 +643,7 @@ void frmSheetList::Load(const std::string& key, int slot) {
   AppState& state = ctx_.state;
   ++state.registry.OpenSheetCount;
   tag_ = slot;
-  if (state.registry.window(slot) == nullptr) state.registry.setWindow(slot, this);
+  state.registry.setWindow(slot, this);
   caption_ = key;
   setWindowTitle(qs(key));
 

@@ -139,6 +139,18 @@ TEST_F(SheetWindowTest, ASheetWithoutItsSymbolIsReportedOnceAndStaysUsable) {
   EXPECT_TRUE(w.txtMarket->isEnabled());
 }
 
+TEST_F(SheetWindowTest, TheListsHeadingIsNoSheet) {
+  frmSheetList w(ctx);
+  const int slot = inst.state.registry.AllocateSheetWindowSlot();
+  w.Load("Sheet", slot);
+  ASSERT_EQ(inst.app.boxes.size(), 1u);
+  EXPECT_EQ(inst.app.boxes[0].text, "Select a Sheet First");
+  EXPECT_EQ(inst.app.boxes[0].title, "Sheet Open");
+  EXPECT_FALSE(w.boolRefreshTempSheet);
+  EXPECT_FALSE(w.boolRefreshMainForm);
+  EXPECT_EQ(main.sheetListRefreshes, 0);  // no refresh ran
+}
+
 // --- Totals ---------------------------------------------------------------------------------
 
 TEST_F(SheetWindowTest, TotalsOfOpenAndFlatRowsFuturesAndEquity) {
@@ -586,6 +598,9 @@ TEST_F(SheetWindowTest, MenuEntriesInOrderWithHiddenOnes) {
   EXPECT_EQ(inst.logText().find("Saved"), std::string::npos);
   trigger("E&xit");
   EXPECT_EQ(main.quits, 1);
+  w.setBoxText("txtSymbol", "NOSHEETJAN");
+  trigger("&Delete");
+  EXPECT_EQ(main.deleted, std::vector<std::string>{"NOSHEETJAN"});
   for (QAction* a : manual->actions()) {
     if (a->text() == "&Expenses") a->trigger();
   }
