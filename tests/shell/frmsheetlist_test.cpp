@@ -385,6 +385,20 @@ TEST_F(InputBoxTest, DaysMoveTheValuationDate) {
   EXPECT_DOUBLE_EQ(sheetValue("TESTJAN", "CallIV"), 40);
 }
 
+TEST_F(InputBoxTest, FocusSelectsTheWholeTextAndLeavingAppliesIt) {
+  w->activateWindow();
+  ASSERT_TRUE(waitFor([this] { return w->isActiveWindow(); }));
+  w->txtMarket->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(waitFor([this] { return w->txtMarket->hasFocus(); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->txtMarket->selectedText(), "1000");
+  w->txtMarket->setText("1010");
+  w->txtDays->setFocus(Qt::TabFocusReason);  // leaving the market box applies it
+  ASSERT_TRUE(waitFor([this] { return w->txtDays->hasFocus(); }));
+  EXPECT_DOUBLE_EQ(sheetValue("TESTJAN", "Market"), 1010);
+  EXPECT_EQ(w->txtDays->selectedText(), w->txtDays->text());
+}
+
 TEST_F(InputBoxTest, TypingStopsAtTheLongestTextButTheProgramWritesMore) {
   int pos = 0;
   QString eight = "12345678";
