@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QListView>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QTableView>
 #include <cmath>
 
@@ -620,6 +622,23 @@ TEST_F(SheetWindowTest, MenuEntriesInOrderWithHiddenOnes) {
   }
   EXPECT_EQ(launchers.shown, std::vector<WindowId>{WindowId::Expense});
   EXPECT_TRUE(inst.state.boolFRMEXPLOADED);
+}
+
+TEST_F(SheetWindowTest, CommandEntriesRunFromAMenuBar) {
+  frmSheetList w(ctx);
+  QMenuBar bar;
+  for (QMenu* m : w.menus()) bar.addAction(m->menuAction());
+  bar.resize(900, 30);
+  bar.show();
+  ASSERT_TRUE(waitFor([&bar] { return bar.isVisible(); }));
+  const QRect r = bar.actionGeometry(w.menus()[0]->menuAction());  // "&New"
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(r.center()),
+                    bar.mapToGlobal(QPointF(r.center())), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(&bar, &press);
+  ASSERT_TRUE(waitFor([this] { return !launchers.shown.empty(); }));
+  EXPECT_EQ(launchers.shown, std::vector<WindowId>{WindowId::New});
+  EXPECT_FALSE(w.menus()[0]->isVisible());
 }
 
 // --- Focus and close ------------------------------------------------------------------------
