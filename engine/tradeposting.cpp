@@ -15,23 +15,27 @@ namespace {
 
 constexpr int32_t kReversal = -1;
 
-// Where one instrument class keeps its position in the sheet's TempSheetList row.
+// Where one instrument class keeps its position in the sheet's TempSheetList row. Values are
+// written through the columns' own type functions, so that the stored form is reached in the
+// statement itself and the column rule has nothing left to rewrite: posting is the hot path of
+// every trade-file load.
 struct SheetColumns {
   const char* fo;  // F_O of its trade rows
   std::string selectPosition;
-  std::string updatePosition;
-  std::string addCharge;
+  std::string updatePosition;           // units and price
+  std::string updatePositionAndCharge;  // units, price and the charge total
 };
 
 SheetColumns makeColumns(const char* fo, const char* units, const char* price, const char* charge) {
   const std::string u = bracket(units);
   const std::string p = bracket(price);
   const std::string c = bracket(charge);
+  const std::string set = "UPDATE [TempSheetList] SET " + u + " = ?, " + p + " = jet_currency(?)";
   return SheetColumns{
       fo,
       "SELECT " + u + ", " + p + " FROM [TempSheetList] WHERE [Sheet] = ?",
-      "UPDATE [TempSheetList] SET " + u + " = ?, " + p + " = ? WHERE [Sheet] = ?",
-      "UPDATE [TempSheetList] SET " + c + " = " + c + " + ? WHERE [Sheet] = ?",
+      set + " WHERE [Sheet] = ?",
+      set + ", " + c + " = jet_long(" + c + " + ?) WHERE [Sheet] = ?",
   };
 }
 
@@ -52,10 +56,10 @@ const std::string kInsertStrike =
     "[Gamma], [Theta], [Vega], [Rho], [DVal], [GVal], [TVal], [VVal], [RVal], [DNeutral], "
     "[GNeutral], [Sheet]) VALUES (?, ?, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ?)";
 const std::string kUpdateStrike =
-    "UPDATE [TempSheets] SET [Units] = ?, [Traded] = ? WHERE [Sheet] = ? AND [Strike] = ? AND "
-    "[C_P] = ?";
+    "UPDATE [TempSheets] SET [Units] = ?, [Traded] = jet_currency(?) WHERE [Sheet] = ? AND "
+    "[Strike] = ? AND [C_P] = ?";
 const std::string kAddOptionCharge =
-    "UPDATE [TempSheetList] SET [ExpOptions] = [ExpOptions] + ? WHERE [Sheet] = ?";
+    "UPDATE [TempSheetList] SET [ExpOptions] = jet_long([ExpOptions] + ?) WHERE [Sheet] = ?";
 const std::string kInsertTrade =
     "INSERT INTO [TempTrack] ([Dated], [F_O], [Strike], [Units], [Traded], [TradeNo], "
     "[TradeNum], [Timed], [DatedSort], [Units_CF], [Sheet]) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, "
@@ -63,6 +67,31 @@ const std::string kInsertTrade =
 const std::string kSheetSymbol = "SELECT [Symbol] FROM [TempSheetList] WHERE [Sheet] = ?";
 const std::string kFirstOfSymbol =
     "SELECT [Sheet] FROM [TempSheetList] WHERE [Symbol] = ? ORDER BY [ExpSort], [Symbol] LIMIT 1";
+
+// One trade's writes as one unit of work: released when every step ran, rolled back otherwise.
+// The statements are prepared once per connection.
+class TradeSavepoint {
+ public:
+  explicit TradeSavepoint(Database& db) : db_(db) { db_.cached("SAVEPOINT [posting]").exec(); }
+  TradeSavepoint(const TradeSavepoint&) = delete;
+  TradeSavepoint& operator=(const TradeSavepoint&) = delete;
+  ~TradeSavepoint() {
+    if (!open_) return;
+    try {
+      db_.cached("ROLLBACK TO [posting]").exec();
+      db_.cached("RELEASE [posting]").exec();
+    } catch (...) {
+    }
+  }
+  void release() {
+    db_.cached("RELEASE [posting]").exec();
+    open_ = false;
+  }
+
+ private:
+  Database& db_;
+  bool open_ = true;
+};
 
 struct Position {
   int32_t units = 0;
@@ -188,7 +217,7 @@ void postSheetPosition(AppState& state, const SheetColumns& cols, SheetWindow& w
   if (writesRow) dated = tradeDate(Timed);
 
   Database& db = state.db;
-  Savepoint trade(db);
+  TradeSavepoint trade(db);
   auto& position = db.cached(cols.selectPosition);
   position.bind(1, sheet);
   const auto old = readPosition(position);
@@ -196,21 +225,17 @@ void postSheetPosition(AppState& state, const SheetColumns& cols, SheetWindow& w
 
   const int32_t units = newUnits(old->units, QTY);
   const double price = WeightedAvgPrice(old->units, old->price, QTY, Price, 1);
-  auto& update = db.cached(cols.updatePosition);
-  update.bind(1, units);
-  update.bind(2, price);
-  update.bind(3, sheet);
-  update.exec();
-
   if (writesRow) {
     appendTrade(db, *dated, cols.fo, 0.0, QTY, Price, TradeNo, TradeNo2, Timed, sheet);
   }
-  if (CalExpense) {
-    auto& add = db.cached(cols.addCharge);
-    add.bind(1, charge);
-    add.bind(2, sheet);
-    add.exec();
-  }
+  // The position and the charge total are one statement on the one row.
+  auto& update = db.cached(CalExpense ? cols.updatePositionAndCharge : cols.updatePosition);
+  int n = 0;
+  update.bind(++n, units);
+  update.bind(++n, price);
+  if (CalExpense) update.bind(++n, charge);
+  update.bind(++n, sheet);
+  update.exec();
   trade.release();
   markForRefresh(window);
 }
@@ -308,7 +333,7 @@ bool ModifyOption(AppState& state, const std::string& Sheet, double Strike,
 
     Database& db = state.db;
     const std::string windowSheet = window->boxText("txtSymbol");
-    Savepoint trade(db);
+    TradeSavepoint trade(db);
     auto selectStrike = [&] {
       auto& q = db.cached(kSelectStrike);
       q.bind(1, windowSheet);
