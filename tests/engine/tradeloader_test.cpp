@@ -232,13 +232,15 @@ TEST_F(LoaderBook, NoSheetMatchedLeavesEmptyBrackets) {
   EXPECT_TRUE(port.boxes.empty());
 }
 
-TEST_F(LoaderBook, MissingFileChangesNothing) {
+TEST_F(LoaderBook, UnreadableFileChangesNothing) {
   try {
     LoadTradeRecordsAndRefresh(state, t.folder.file("0115TRD.TXT"));
     FAIL() << "no failure";
   } catch (const QuillonError& e) {
     EXPECT_EQ(e.number(), errnum::FileNotFound);
   }
+  // A folder opens but cannot be read.
+  EXPECT_THROW(LoadTradeRecordsAndRefresh(state, t.folder.path()), QuillonError);
   EXPECT_DOUBLE_EQ(sheet("ACCJAN", "Market"), 4512.3456);
   EXPECT_EQ(port.status.count(2), 0u);
   EXPECT_EQ(refreshes(), 0);
