@@ -1,0 +1,15 @@
+// The reliability suite. Started with --crash-child it is the child process of the crash tests
+// instead (see crashchild.h).
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "crashchild.h"
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--crash-child") == 0) {
+    return quillon::reliability::RunCrashChild(argc, argv);
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
