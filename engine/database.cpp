@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -121,6 +123,23 @@ void createNormalisingTriggers(SQLite::Database& db) {
   }
 }
 
+// Creates `folder` and its missing parents owner-only (0700): the folders hold the user's book.
+// Folders that exist already keep their permissions.
+void createPrivateFolders(const std::filesystem::path& folder, std::error_code& ec) {
+  namespace fs = std::filesystem;
+  ec.clear();
+  fs::path p;
+  for (const auto& part : folder) {
+    p /= part;
+    if (::mkdir(p.c_str(), 0700) == 0 || errno == EEXIST) continue;
+    if (!fs::is_directory(p, ec)) {
+      if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
+      return;
+    }
+  }
+  if (!fs::is_directory(folder, ec) && !ec) ec = std::make_error_code(std::errc::not_a_directory);
+}
+
 void tuneConnection(SQLite::Database& db) {
   db.exec("PRAGMA journal_mode = WAL");
   db.exec("PRAGMA synchronous = NORMAL");
@@ -138,7 +157,7 @@ Database::Database(const std::string& path, const std::string& installFolder) : 
   if (!fs::exists(path, ec)) {
     const fs::path parent = fs::path(path).parent_path();
     if (!parent.empty()) {
-      fs::create_directories(parent, ec);
+      createPrivateFolders(parent, ec);
       if (ec) {
         throw QuillonError(errnum::PathNotFound, "QUILLON2007",
                            "Path not found: " + parent.string() + " (" + ec.message() + ")");
@@ -186,7 +205,7 @@ void Database::createSchema(const std::string& installFolder) {
   // The seed rows name these folders; ChangePath would replace a missing one by the root.
   std::error_code ec;
   for (const char* sub : {"/Trades/NSED", "/Trades/NSEE", "/Trades/BSED", "/Trades/BSEE"}) {
-    std::filesystem::create_directories(installFolder + sub, ec);
+    createPrivateFolders(installFolder + sub, ec);
   }
 }
 
