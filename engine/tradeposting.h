@@ -8,8 +8,10 @@
 namespace quillon {
 
 // Trade posting: books one trade into its sheet's working copies. Each returns true when the
-// trade was posted in full, false when nothing of it was written. TradeNo -1 marks a reversal,
-// which moves the position and the charge total back and never writes a trade row.
+// trade was posted in full, false when nothing of it was written (an option strike the ladder
+// lacks is still added to it as a call and put pair). TradeNo -1 marks a reversal, which moves the
+// position and the charge total back and never writes a trade row. A refusal is silent; a failure
+// is logged under MANUALFUTURE, MANUALEQUITY or MANUALOPTION.
 bool ModifyFuture(AppState& state, const std::string& Sheet, int32_t QTY, double Price,
                   int32_t TradeNo, const std::string& TradeNo2, const std::string& Timed,
                   bool DBEntry, bool CalExpense);
