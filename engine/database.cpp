@@ -232,6 +232,36 @@ void Database::replaceTable(const std::string& target, const std::string& source
   copyTable(target, source);
 }
 
+void Database::replaceTableAsStored(const std::string& target, const std::string& source) {
+  auto typesOf = [this](const std::string& table) {
+    std::map<std::string, std::string> types;
+    SQLite::Statement info(*db_, "SELECT name, type FROM pragma_table_info(?)");
+    info.bind(1, table);
+    while (info.executeStep()) types[info.getColumn(0).getString()] = info.getColumn(1).getString();
+    return types;
+  };
+  const auto targetTypes = typesOf(target);
+  const auto sourceTypes = typesOf(source);
+  bool sameTypes = !targetTypes.empty();
+  for (const auto& [column, type] : targetTypes) {
+    if (!normaliser(type)) continue;
+    const auto it = sourceTypes.find(column);
+    sameTypes = sameTypes && it != sourceTypes.end() && it->second == type;
+  }
+  std::string triggerSql;
+  const std::string trigger = target + "_INSERT_columns";
+  if (sameTypes) {
+    SQLite::Statement q(*db_, "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?");
+    q.bind(1, trigger);
+    if (q.executeStep()) triggerSql = q.getColumn(0).getString();
+  }
+  Savepoint work(*this);
+  if (!triggerSql.empty()) exec("DROP TRIGGER " + bracket(trigger));
+  replaceTable(target, source);
+  if (!triggerSql.empty()) exec(triggerSql);
+  work.release();
+}
+
 SQLite::Statement& Database::cached(const std::string& statement) {
   auto& slot = statements_[statement];
   if (!slot) {

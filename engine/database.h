@@ -35,6 +35,11 @@ class Database {
   void copyTable(const std::string& target, const std::string& source);
   // Empties `target`, then copies `source` into it by column names.
   void replaceTable(const std::string& target, const std::string& source);
+  // replaceTable for whole-table copies between tables whose columns have the same types (a
+  // working copy and its saved table): the values already are in their stored form, so the copy
+  // skips the per-row column-type rules, which would change nothing. Runs as one savepoint; with
+  // differing types it is replaceTable.
+  void replaceTableAsStored(const std::string& target, const std::string& source);
   // Next unique savepoint name of this connection.
   std::string nextSavepointName();
   // A prepared statement kept for this connection, reset and with its bindings cleared: for
