@@ -7,6 +7,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -320,6 +321,8 @@ void BM_Load1000On1M(benchmark::State& st) {
 BENCHMARK(BM_Load1000On1M)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 void summarise(const std::map<std::string, bench::CapturingReporter::Result>& r) {
+  // The console table ends with a colour reset that would otherwise open the first figure's line.
+  std::fputs("\n", stdout);
   const auto name = [](const char* n) { return std::string(n) + "/iterations:"; };
   auto find = [&](const char* n) {
     for (auto it = r.begin(); it != r.end(); ++it) {
