@@ -70,13 +70,18 @@ double roundWith(double x, int decimals, Tie tie) {
   if (!std::isfinite(x)) return x;
   if (decimals < 0) decimals = 0;
   if (decimals > kDigits) decimals = kDigits;
-  if (auto units = roundedUnits(x, decimals, tie)) {
-    return static_cast<double>(*units) / kPow10[static_cast<size_t>(decimals)];
+  // Fast path: a value clearly away from a tie rounds the same on its binary value as on its
+  // decimal text; only values near a half need the digits.
+  const double scale = kPow10[static_cast<size_t>(decimals)];
+  const double scaled = x * scale;
+  if (std::fabs(scaled) < 1e15) {
+    const double nearest = std::nearbyint(scaled);
+    if (std::fabs(scaled - nearest) < 0.49) return nearest / scale + 0.0;  // no -0
   }
+  if (auto units = roundedUnits(x, decimals, tie)) return static_cast<double>(*units) / scale;
   // Beyond 15 integer digits no decimal place is significant: round the binary value.
-  const double scaled = x * kPow10[static_cast<size_t>(decimals)];
   const double r = tie == Tie::Even ? std::nearbyint(scaled) : std::round(scaled);
-  return r / kPow10[static_cast<size_t>(decimals)];
+  return r / scale;
 }
 
 std::string_view trimBlanks(std::string_view s) {
