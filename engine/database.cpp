@@ -262,7 +262,35 @@ void Database::replaceTableAsStored(const std::string& target, const std::string
   work.release();
 }
 
+namespace {
+
+// SAVEPOINT, RELEASE, ROLLBACK, BEGIN, COMMIT or END: a statement that begins or ends a unit of
+// work.
+bool isTransactionControl(const std::string& statement) {
+  for (const char* word : {"SAVEPOINT", "RELEASE", "ROLLBACK", "BEGIN", "COMMIT", "END"}) {
+    const size_t n = std::char_traits<char>::length(word);
+    if (statement.size() < n) continue;
+    bool same = true;
+    for (size_t i = 0; i < n && same; ++i) {
+      same = (statement[i] & ~0x20) == word[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void Database::resetUnfinishedWrites() {
+  sqlite3* connection = db_->getHandle();
+  for (sqlite3_stmt* s = sqlite3_next_stmt(connection, nullptr); s != nullptr;
+       s = sqlite3_next_stmt(connection, s)) {
+    if (sqlite3_stmt_busy(s) && !sqlite3_stmt_readonly(s)) sqlite3_reset(s);
+  }
+}
+
 SQLite::Statement& Database::cached(const std::string& statement) {
+  if (isTransactionControl(statement)) resetUnfinishedWrites();
   auto& slot = statements_[statement];
   if (!slot) {
     slot = std::make_unique<SQLite::Statement>(*db_, statement);
@@ -278,6 +306,7 @@ SQLite::Statement& Database::cached(const std::string& statement) {
 std::string Database::nextSavepointName() { return "q" + std::to_string(++savepointCounter_); }
 
 Savepoint::Savepoint(Database& db) : db_(db), name_(db.nextSavepointName()) {
+  db_.resetUnfinishedWrites();
   db_.exec("SAVEPOINT " + name_);
 }
 
@@ -291,6 +320,7 @@ Savepoint::~Savepoint() {
 
 void Savepoint::release() {
   if (!open_) return;
+  db_.resetUnfinishedWrites();
   db_.exec("RELEASE " + name_);
   open_ = false;
 }
@@ -298,6 +328,7 @@ void Savepoint::release() {
 void Savepoint::rollback() {
   if (!open_) return;
   open_ = false;
+  db_.resetUnfinishedWrites();
   db_.exec("ROLLBACK TO " + name_);
   db_.exec("RELEASE " + name_);
 }

@@ -90,6 +90,13 @@ int RunCrashChild(int argc, char** argv) {
     log.FileName(folder + "/LogQUILLON2007.txt");
     test::RecordingAppPort app;
     AppState state(db, log, app, folder);
+    if (op == "hold") {
+      // Another process in the middle of a write: it holds the write lock until it is killed.
+      db.exec("BEGIN IMMEDIATE");
+      db.exec("UPDATE [SETTINGS] SET [SERVERPORT] = [SERVERPORT]");
+      report("R\n");
+      for (;;) ::pause();
+    }
     std::unique_ptr<OpenWindows> windows;
     if (op == "load") windows = std::make_unique<OpenWindows>(state);
 

@@ -15,6 +15,7 @@ namespace quillon::reliability {
 //   restore         RestoreSheets
 //   load FILE       LoadTradeRecords of a trade file (every sheet has its window open)
 //   create          CreateNewSheet of a sheet with a long strike ladder
+//   hold            holds the database's write lock (an open write transaction) until killed
 //
 // It reports on file descriptor 3: "R\n" once the database is open and the operation starts,
 // "D <microseconds> <progress steps>\n" when the operation has ended. A progress step is one
