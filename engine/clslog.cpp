@@ -34,9 +34,26 @@ std::string clsLog::resolve() const {
   return fallback();
 }
 
-void clsLog::Log(const std::string& text) const {
-  std::ofstream out(resolve(), std::ios::app | std::ios::binary);
+namespace {
+
+bool appendLine(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::app | std::ios::binary);
+  if (!out.is_open()) return false;
   out << text << "\r\n";
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+void clsLog::Log(const std::string& text) const {
+  const std::string path = resolve();
+  if (appendLine(path, text)) return;
+  // A file that exists but takes no line (no rights, a full disk): the line goes to the
+  // fallback file, and when that fails too, to the system log, so that no failure goes unsaid.
+  const std::string other = fallback();
+  if (other != path && appendLine(other, text)) return;
+  LogEvent(text, 2);
 }
 
 void clsLog::Reset() const {

@@ -10,7 +10,9 @@ namespace quillon {
 
 // The program's append-only text log. Every line is opened, written with CR LF and closed again,
 // so no handle is held between calls. A configured file that cannot be created falls back, line
-// by line, to "Log.txt" in the program's folder (the installation folder here).
+// by line, to "Log.txt" in the program's folder (the installation folder here); so does a line
+// the file cannot take (no rights, a full disk), and one that the fallback cannot take either
+// goes to the system log.
 class clsLog {
  public:
   using Clock = std::function<DateTime()>;

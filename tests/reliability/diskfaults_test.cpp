@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -254,6 +255,39 @@ TEST_F(DiskFaults, WritesWorkAgainOnceTheLockIsGone) {
   EXPECT_EQ(rows(s, "TempTrack"), trades + 1);
   EXPECT_EQ(rows(s, "Track"), trades + 1);
   EXPECT_EQ(test::readFile(logPath()).find("statements in progress"), std::string::npos);
+}
+
+// A log file that takes no line: the failure still reaches a log where one can be written, and
+// what the operation reports does not depend on the log.
+TEST_F(DiskFaults, ALogFileThatCannotBeWritten) {
+  const std::string fallback = folder.file("Log.txt");
+  const std::string lockedLog = logPath();
+  const std::string lockedBefore = test::readFile(lockedLog);
+  PermissionsApply perms;
+  ASSERT_TRUE(perms.ok());
+  ASSERT_EQ(::chmod(lockedLog.c_str(), 0400), 0);
+  {
+    Session s(folder.path(), lockedLog);
+    s.db.exec(
+        "CREATE TRIGGER [fail_save] BEFORE INSERT ON [Track] BEGIN SELECT RAISE(ABORT, "
+        "'disk I/O error'); END");
+    EXPECT_FALSE(SaveAllSheets(s.state));
+    EXPECT_NE(test::readFile(fallback).find("disk I/O error in MDISAVEFORM"), std::string::npos);
+    s.db.exec("DROP TRIGGER [fail_save]");
+    EXPECT_TRUE(SaveAllSheets(s.state));
+    EXPECT_NE(test::readFile(fallback).find(" : All Sheets Saved Successfully"), std::string::npos);
+
+    // Neither file takes a line: nothing escapes the log, the results stand.
+    ASSERT_EQ(::chmod(fallback.c_str(), 0400), 0);
+    const std::string before = test::readFile(fallback);
+    EXPECT_TRUE(SaveAllSheets(s.state));
+    EXPECT_TRUE(
+        ModifyFuture(s.state, firstSheet(s), 50, 1000, 0, "0", s.state.nowText(), true, true));
+    EXPECT_EQ(test::readFile(fallback), before);
+  }
+  EXPECT_EQ(test::readFile(lockedLog), lockedBefore);
+  ::chmod(lockedLog.c_str(), 0600);
+  ::chmod(fallback.c_str(), 0600);
 }
 
 }  // namespace
