@@ -60,13 +60,6 @@ NewSheetInput createdSheet() {
 
 }  // namespace
 
-std::vector<std::string> CrashChildArguments(const std::string& self, const std::string& op,
-                                             const std::string& folder, const std::string& arg) {
-  std::vector<std::string> a = {self, "--crash-child", op, folder};
-  if (!arg.empty()) a.push_back(arg);
-  return a;
-}
-
 int RunCrashChild(int argc, char** argv) {
   if (argc < 4) {
     std::fprintf(stderr, "usage: --crash-child OP FOLDER [ARG] [--kill-at-step N]\n");

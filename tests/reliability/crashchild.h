@@ -25,8 +25,13 @@ constexpr int kStepOpcodes = 500;
 int RunCrashChild(int argc, char** argv);
 
 // The arguments that make the test binary at `self` run the operation.
-std::vector<std::string> CrashChildArguments(const std::string& self, const std::string& op,
-                                             const std::string& folder, const std::string& arg);
+inline std::vector<std::string> CrashChildArguments(const std::string& self, const std::string& op,
+                                                    const std::string& folder,
+                                                    const std::string& arg) {
+  std::vector<std::string> a = {self, "--crash-child", op, folder};
+  if (!arg.empty()) a.push_back(arg);
+  return a;
+}
 
 // The key of the sheet that `create` makes.
 inline constexpr const char* kCreatedSheetKey = "NIFTYAPR";
