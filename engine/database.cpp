@@ -93,8 +93,23 @@ const char* normaliser(const std::string& declaredType) {
   return nullptr;
 }
 
-// The triggers that store every written value in its column's form. They rewrite a row only when
-// one of its values is not in that form already.
+// A test, in SQL operators only, that the value of `col` is in its column's stored form already.
+// Function calls in a trigger's condition cost several microseconds a row; casts and arithmetic
+// do not, so the normalising functions run only for the rows that need them.
+std::string inStoredForm(const std::string& col, const std::string& declaredType) {
+  std::string form;
+  if (declaredType == "CURRENCY") {
+    // Equal to its nearest multiple of 0.0001: what the four-decimal rounding keeps unchanged.
+    form = col + " = CAST(" + col + " * 10000 + CASE WHEN " + col + " < 0 THEN -0.5 ELSE 0.5 END" +
+           " AS INTEGER) / 10000.0";
+  } else {
+    const char* range = declaredType == "SMALLINT" ? " BETWEEN -32768 AND 32767"
+                                                   : " BETWEEN -2147483648 AND 2147483647";
+    form = "(" + col + " = CAST(" + col + " AS INTEGER) AND " + col + range + ")";
+  }
+  return "(" + col + " IS NULL OR " + form + ")";
+}
+
 void createNormalisingTriggers(SQLite::Database& db) {
   std::vector<std::string> tables;
   {
@@ -104,22 +119,29 @@ void createNormalisingTriggers(SQLite::Database& db) {
   for (const auto& table : tables) {
     std::string when;
     std::string set;
+    std::vector<std::string> perColumn;
     SQLite::Statement info(db, "SELECT name, type FROM pragma_table_info(?)");
     info.bind(1, table);
     while (info.executeStep()) {
-      const std::string column = info.getColumn(0).getString();
-      const char* fn = normaliser(info.getColumn(1).getString());
+      const std::string type = info.getColumn(1).getString();
+      const char* fn = normaliser(type);
       if (!fn) continue;
-      const std::string col = bracket(column);
-      when += (when.empty() ? "" : " OR ") + ("NEW." + col + " IS NOT " + fn + "(NEW." + col + ")");
+      const std::string col = bracket(info.getColumn(0).getString());
+      const std::string form = inStoredForm("NEW." + col, type);
+      when += (when.empty() ? "" : " AND ") + form;
       set += (set.empty() ? "" : ", ") + (col + " = " + fn + "(" + col + ")");
+      // An update rewrites only the column it set, and only when that value needs it.
+      perColumn.push_back("CREATE TRIGGER " + bracket(table + "_" + info.getColumn(0).getString() +
+                                                      "_column") +
+                          " AFTER UPDATE OF " + col + " ON " + bracket(table) +
+                          " FOR EACH ROW WHEN NOT " + form + " BEGIN UPDATE " + bracket(table) +
+                          " SET " + col + " = " + fn + "(" + col + ") WHERE rowid = NEW.rowid; END;");
     }
     if (set.empty()) continue;
-    for (const char* event : {"INSERT", "UPDATE"}) {
-      db.exec("CREATE TRIGGER " + bracket(table + "_" + event + "_columns") + " AFTER " + event +
-              " ON " + bracket(table) + " FOR EACH ROW WHEN " + when + " BEGIN UPDATE " +
-              bracket(table) + " SET " + set + " WHERE rowid = NEW.rowid; END;");
-    }
+    db.exec("CREATE TRIGGER " + bracket(table + "_INSERT_columns") + " AFTER INSERT ON " +
+            bracket(table) + " FOR EACH ROW WHEN NOT (" + when + ") BEGIN UPDATE " +
+            bracket(table) + " SET " + set + " WHERE rowid = NEW.rowid; END;");
+    for (const auto& trigger : perColumn) db.exec(trigger);
   }
 }
 
@@ -143,6 +165,8 @@ void createPrivateFolders(const std::filesystem::path& folder, std::error_code& 
 void tuneConnection(SQLite::Database& db) {
   db.exec("PRAGMA journal_mode = WAL");
   db.exec("PRAGMA synchronous = NORMAL");
+  // Statement journals of the normalising triggers stay in memory rather than in temporary files.
+  db.exec("PRAGMA temp_store = MEMORY");
   db.exec("PRAGMA foreign_keys = OFF");
   db.setBusyTimeout(2000);
 }

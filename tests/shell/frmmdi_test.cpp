@@ -165,6 +165,10 @@ TEST_F(Mdi, AFailedSaveAtQuitKeepsTheProgramOpen) {
   seed({kNifty});
   ASSERT_TRUE(start());
   mdi->tmrOnlinePrice().start();
+  // A trade to save, so that the save reaches the refused table.
+  state().db.exec(
+      "INSERT INTO [TempTrack] VALUES ('15/01/2007', 'FUT', 0, 50, 4000, 7, '7', "
+      "'15/01/2007 10:00:00', 20070115, 0, 'NIFTYJAN')");
   state().db.exec(
       "CREATE TRIGGER [refuse] BEFORE INSERT ON [Track] BEGIN SELECT RAISE(ABORT, 'disk full'); "
       "END");
