@@ -72,7 +72,7 @@ void ChildProcess::kill(int signal) {
 
 int ChildProcess::wait() {
   if (!reaped_) {
-    while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+    while (::wait4(pid_, &status_, 0, &usage_) < 0 && errno == EINTR) {
     }
     reaped_ = true;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <string>
@@ -22,6 +23,8 @@ class ChildProcess {
   void kill(int signal);
   // Waits for the end; the raw wait status.
   int wait();
+  // What the child used, once it has been waited for (ru_maxrss: its peak resident size, kB).
+  const rusage& usage() const { return usage_; }
   pid_t pid() const { return pid_; }
 
  private:
@@ -30,6 +33,7 @@ class ChildProcess {
   std::string pending_;
   bool reaped_ = false;
   int status_ = 0;
+  rusage usage_{};
 };
 
 // The path of the running test binary.
