@@ -56,7 +56,8 @@ std::optional<Date> parseDate(std::string_view text) {
   const auto day = readInt(text.substr(0, a));
   const auto month = readInt(text.substr(a + 1, b - a - 1));
   const auto year = text.substr(b + 1);
-  const auto y = year.size() == 4 ? readInt(year) : std::nullopt;
+  if (year.size() != 4) return std::nullopt;
+  const auto y = readInt(year);
   // The years a date of the stored form can carry: 100 to 9999.
   if (!day || !month || !y || *day > 31 || *month > 12 || *y < 100) return std::nullopt;
   const Date d{std::chrono::year{*y}, std::chrono::month{static_cast<unsigned>(*month)},
