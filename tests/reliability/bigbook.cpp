@@ -34,13 +34,12 @@ uint64_t fnv1a(uint64_t h, char c) {
 
 BookSize bookSizeFromEnvironment() {
   BookSize size;
+  double f = kUnderSanitizer ? 0.5 : 1.0;
   if (const char* scale = std::getenv("QUILLON_CRASH_SCALE")) {
-    const double f = std::atof(scale);
-    if (f > 0) {
-      size.tradesPerFile = std::max(100, static_cast<int>(size.tradesPerFile * f));
-      size.strikesEachSide = std::clamp(static_cast<int>(size.strikesEachSide * f), 2, 400);
-    }
+    if (std::atof(scale) > 0) f = std::atof(scale);
   }
+  size.tradesPerFile = std::max(100, static_cast<int>(size.tradesPerFile * f));
+  size.strikesEachSide = std::clamp(static_cast<int>(size.strikesEachSide * f), 2, 400);
   return size;
 }
 

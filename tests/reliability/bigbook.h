@@ -20,7 +20,22 @@ struct BookSize {
   int tradesPerFile = 8000;  // records of each generated trade file
 };
 
-// The book's size from QUILLON_CRASH_SCALE (a factor, default 1).
+// True in a build with AddressSanitizer: everything runs several times slower, and freed memory
+// is held back for a while, so resident sizes say little.
+constexpr bool kUnderSanitizer =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
+// The book's size from QUILLON_CRASH_SCALE (a factor; default 1, a half under the sanitizers).
 BookSize bookSizeFromEnvironment();
 
 // One sheet of the book.

@@ -120,7 +120,7 @@ test::TempFolder* CrashConsistency::book_ = nullptr;
 std::vector<BookSheet> CrashConsistency::sheets_;
 
 TEST_F(CrashConsistency, EveryOperationIsWhollyDoneOrAbsentAfterSIGKILL) {
-  const int rounds = envInt("QUILLON_CRASH_ROUNDS", 4);
+  const int rounds = envInt("QUILLON_CRASH_ROUNDS", kUnderSanitizer ? 2 : 4);
   const auto seed = static_cast<uint32_t>(envInt("QUILLON_CRASH_SEED", 2007));
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> unit(0.0, 1.0);

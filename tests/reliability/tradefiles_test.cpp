@@ -201,13 +201,15 @@ long loadInChild(const std::string& folder, const std::string& file) {
 // QUILLON_BIG_TRADE_FILE_MB sets the size of the large file (the long run uses 1024).
 TEST_F(HostileFiles, AFileFarLargerThanItsLinesIsReadInBoundedMemory) {
   const char* env = std::getenv("QUILLON_BIG_TRADE_FILE_MB");
-  const long megabytes = env && std::atol(env) > 0 ? std::atol(env) : 24;
+  const long megabytes = env && std::atol(env) > 0 ? std::atol(env) : kUnderSanitizer ? 6 : 24;
   const auto small = writeLargeFile(folder.file("small.txt"), sheets, 1, 500);
   const long baseline = loadInChild(folder.path(), folder.file("small.txt"));
   const auto large = writeLargeFile(folder.file("large.txt"), sheets, megabytes, 500);
   const long peak = loadInChild(folder.path(), folder.file("large.txt"));
   std::printf("%ld MB file: peak %ld kB, a 1 MB file %ld kB\n", megabytes, peak, baseline);
-  EXPECT_LT(peak - baseline, 32 * 1024) << "kB more for the larger file";
+  if (!kUnderSanitizer) {
+    EXPECT_LT(peak - baseline, 32 * 1024) << "kB more for the larger file";
+  }
 
   Database db(folder.file("Masters/QUILLON2007.db"), folder.path());
   const auto booked = bookedTradeNumbers(db);
