@@ -11,12 +11,12 @@
 #include <memory>
 
 #include "activateprevinstance.h"
+#include "applaunchers.h"
 #include "clslog.h"
 #include "frmmdi.h"
 #include "installation.h"
 #include "qtappport.h"
 #include "startuproad.h"
-#include "windowlaunchers.h"
 
 namespace {
 
@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
   clsLog startLog(inst.home);
   startLog.FileName(inst.logPath);
   QtAppPort port;
-  NoWindowLaunchers launchers;
+  // Before the main window: the windows it opens go with it, before the launchers do.
+  AppWindowLaunchers launchers;
   std::unique_ptr<frmMDI> mdi;
 
   StartupRoad road(
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
         mdi->setUserName(userName);
         channel.setWindow(mdi.get());
         if (!mdi->Load()) return false;
+        launchers.attach(mdi->context());
         return true;
       },
       &channel);
