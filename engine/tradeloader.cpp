@@ -32,6 +32,7 @@ class LineReader {
   // The next line, valid until the next call; false at the end of the file.
   bool next(std::string_view& line) {
     carry_.clear();
+    overlong_ = false;
     bool carried = false;
     for (;;) {
       if (pos_ < length_) {
@@ -42,21 +43,21 @@ class LineReader {
           const auto n = static_cast<size_t>(lf - start);
           pos_ += n + 1;
           if (carried) {
-            carry_.append(start, n);
-            line = carry_;
+            keep(start, n);
+            line = overlong_ ? std::string_view() : std::string_view(carry_);
           } else {
-            line = std::string_view(start, n);
+            line = n > kMaxLine ? std::string_view() : std::string_view(start, n);
           }
           dropCr(line);
           return true;
         }
-        carry_.append(start, left);
+        keep(start, left);
         carried = true;
         pos_ = length_;
       }
       if (atEnd_) {
         if (carry_.empty()) return false;
-        line = carry_;
+        line = overlong_ ? std::string_view() : std::string_view(carry_);
         dropCr(line);
         return true;
       }
@@ -73,6 +74,18 @@ class LineReader {
   }
 
  private:
+  // No trade record comes near this length; a longer line is read as an empty one, and only its
+  // first bytes are held, so a file without line ends cannot fill the memory.
+  static constexpr size_t kMaxLine = 64 * 1024;
+
+  void keep(const char* start, size_t n) {
+    if (carry_.size() + n > kMaxLine) {
+      overlong_ = true;
+      n = carry_.size() < kMaxLine ? kMaxLine - carry_.size() : 0;
+    }
+    carry_.append(start, n);
+  }
+
   static void dropCr(std::string_view& line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   }
@@ -84,6 +97,7 @@ class LineReader {
   size_t length_ = 0;
   bool atEnd_ = false;
   std::string carry_;
+  bool overlong_ = false;
 };
 
 // One sheet as the load sees it: built from TempSheetList at the start, written back at the end.

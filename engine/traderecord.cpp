@@ -162,6 +162,11 @@ TradeLine ReadTradeRecord(std::string_view line) {
     r.defect = RecordDefect::NotANumber;
     return out;
   }
+  if (*tradeNo < 1 || (r.sign < 0 ? -*qty : *qty) < 1 || !(*amount > 0) ||
+      (r.kind == TradeKind::Option && !(*strike > 0))) {
+    r.defect = RecordDefect::OutOfRange;
+    return out;
+  }
   const auto date = TradeDateOf(r.Timed);
   if (!date) {
     r.defect = RecordDefect::NotADate;

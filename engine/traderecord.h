@@ -41,6 +41,10 @@ enum class RecordDefect {
   None,
   NotANumber,  // trade number, quantity, price or (options) strike unreadable or out of range
   NotADate,    // the date part of the date-and-time field is no "dd/mm/yyyy" date
+  // A number no exchange trade carries: a trade number below 1 (0 marks a manual trade and -1 a
+  // reversal in the book), a quantity below 1 before its buy/sell sign, a price or (options) a
+  // strike that is not above 0.
+  OutOfRange,
 };
 
 struct TradeRecord {

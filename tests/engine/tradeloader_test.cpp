@@ -232,6 +232,22 @@ TEST_F(LoaderBook, NoSheetMatchedLeavesEmptyBrackets) {
   EXPECT_TRUE(port.boxes.empty());
 }
 
+TEST_F(LoaderBook, AnEndlessLineIsPassedOverAndTheNextRecordBooks) {
+  const std::string good =
+      "1001,11,FUTIDX,NIFTY,29JAN2009,0,XX,C,1,N,C,0,0,1,50,2851,0,0,T,,,05/01/2009 10:15:32,0,"
+      "D1001";
+  const std::string file = t.folder.file("endless.txt");
+  {
+    std::ofstream out(file, std::ios::binary);
+    // A record-looking start followed by 3 MB without a line end, then a sound record.
+    out << good << std::string(3 << 20, 'x') << "\n" << good << "\n";
+  }
+  LoadTradeRecordsAndRefresh(state, file);
+  EXPECT_EQ(track(), (std::vector<std::string>{
+                         "1001|NIFTYJAN|FUT|50|D1001|05/01/2009|05/01/2009 10:15:32"}));
+  EXPECT_TRUE(port.boxes.empty());
+}
+
 TEST_F(LoaderBook, UnreadableFileChangesNothing) {
   try {
     LoadTradeRecordsAndRefresh(state, t.folder.file("0115TRD.TXT"));

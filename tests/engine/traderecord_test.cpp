@@ -171,6 +171,18 @@ TEST(TradeRecord, UnreadableNumbersAndDates) {
       {{{22, " 05/01/2009 10:15:32"}}, RecordDefect::NotADate},
       {{{22, ""}}, RecordDefect::NotADate},
       {{{22, "05/01/2009"}}, RecordDefect::None},
+      // Numbers no exchange trade carries: -1 would book as a reversal, 0 as a manual trade, a
+      // negative quantity would turn a purchase into a sale.
+      {{{1, "0"}}, RecordDefect::OutOfRange},
+      {{{1, "-1"}}, RecordDefect::OutOfRange},
+      {{{15, "0"}}, RecordDefect::OutOfRange},
+      {{{15, "-50"}}, RecordDefect::OutOfRange},
+      {{{15, "-50"}, {14, "2"}}, RecordDefect::OutOfRange},
+      {{{16, "0"}}, RecordDefect::OutOfRange},
+      {{{16, "-5"}}, RecordDefect::OutOfRange},
+      {{{3, "OPTIDX"}, {6, "-100"}}, RecordDefect::OutOfRange},
+      {{{3, "OPTIDX"}, {6, "0"}}, RecordDefect::OutOfRange},
+      {{{3, "FUTIDX"}, {6, "0"}}, RecordDefect::None},
   };
   for (const auto& c : cases) {
     const TradeLine t = ReadTradeRecord(derivatives(c.over));
