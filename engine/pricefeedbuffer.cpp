@@ -104,7 +104,9 @@ std::optional<PriceLine> ParsePriceLine(std::string_view line) {
   }
   if (count < kFields || field[0].empty()) return std::nullopt;
   const std::optional<double> value = readNumber(field[11]);
-  if (!value) return std::nullopt;
+  // A price the market box refuses (it takes levels up to 100000) would raise its message at every
+  // arrival, and a level at or below 0 is no market: such a line does not count.
+  if (!value || !(*value > 0) || *value > 100000) return std::nullopt;
   return PriceLine{std::string(trimSpaces(field[1])), PriceQuote{std::string(field[11]), *value}};
 }
 

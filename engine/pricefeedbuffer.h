@@ -44,7 +44,7 @@ struct PriceQuote {
 
 // A usable line of the feed: its instrument key (field 2 without blanks at either end) and its
 // price. A line counts when it has at least 12 TAB-separated fields, a non-empty field 1 and a
-// number in field 12; anything else gives nothing.
+// number above 0 and at most 100000 in field 12; anything else gives nothing.
 struct PriceLine {
   std::string key;
   PriceQuote quote;

@@ -110,7 +110,11 @@ TEST(PriceLineMatching, TheRulesOfALine) {
       {priceLine(key, "4012.35"), "4012.35"},
       {priceLine(key, "4012.35", 15), "4012.35"},
       {priceLine(key, " 4012.35 "), " 4012.35 "},
-      {priceLine(key, "-1.5e2"), "-1.5e2"},
+      {priceLine(key, "1.5e2"), "1.5e2"},
+      {priceLine(key, "-1.5e2"), std::nullopt},  // no market level
+      {priceLine(key, "0"), std::nullopt},
+      {priceLine(key, "100000"), "100000"},
+      {priceLine(key, "100000.01"), std::nullopt},  // above what the market box takes
       {priceLine("   " + key + "  ", "4012.35"), "4012.35"},
       {priceLine(key, "4012.35", 11), std::nullopt},
       {priceLine(key, "4012.35", 12, ""), std::nullopt},

@@ -160,6 +160,8 @@ TEST_F(PriceFeedTest, OneArrivalUpdatesEveryOpenSheetThatChanged) {
        line(kNifty, "4002", 12, "") +                 // empty first field
        line("FUTIDX NIFTY 25JAN2007", "4003") +       // one blank between the parts
        line(kNifty, "n/a") +                          // field 12 no number
+       line(kNifty, "100000.01") +                    // above the highest market level
+       line(kNifty, "-4000") +                        // no market level
        line("  " + kNifty + "   ", "4010.50") +       // padded key: the first that counts
        line(kNifty, "4020") +                         // second line of the contract
        line("FUTSTK  SBIN  25JAN2007", "1000.004") +  // same at two decimals
