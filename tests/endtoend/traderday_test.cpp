@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -231,12 +232,16 @@ class TraderDay : public ::testing::Test {
     }
   }
 
-  // The new-sheet window, opened from the sheet list's New.
+  // The new-sheet window, opened from the main window's menu bar while the sheet list is the
+  // active child (as it is at the start).
   frmNew* openNewSheetWindow() {
-    Form1* list = mdi->sheetList();
-    EXPECT_NE(list, nullptr);
-    if (!list) return nullptr;
-    action(list, "mnuNew")->trigger();
+    QAction* entry = nullptr;
+    for (QAction* a : mdi->menuBar()->actions()) {
+      if (a->objectName() == QLatin1String("mnuNew")) entry = a;
+    }
+    EXPECT_NE(entry, nullptr) << "no New in the menu bar";
+    if (!entry) return nullptr;
+    entry->trigger();
     settle();
     auto* w = qobject_cast<frmNew*>(launchers->openWindow(WindowId::New));
     EXPECT_NE(w, nullptr);
@@ -479,10 +484,21 @@ void TraderDay::expectTheDaysBook() {
 void TraderDay::screenshot(const std::string& key) {
   const char* path = std::getenv("QUILLON_SCREENSHOT");
   if (!path || !*path) return;
+  // The main window at a desktop's size, the sheet window maximised in it and showing its whole
+  // ladder (Mini-Max off); afterwards everything is as it was.
   frmSheetList* w = activate(key);
   ASSERT_NE(w, nullptr);
+  const QSize size = mdi->size();
+  mdi->resize(1280, 960);
+  QMdiSubWindow* frame = childFrame(w);
+  frame->showMaximized();
+  w->chkMiniMax->click();
   settle();
   EXPECT_TRUE(mdi->grab().save(QString::fromLocal8Bit(path))) << path;
+  w->chkMiniMax->click();
+  frame->showNormal();
+  mdi->resize(size);
+  settle();
 }
 
 TEST_F(TraderDay, FromAFreshInstallationThroughTradesToTheNextStart) {
@@ -505,8 +521,9 @@ TEST_F(TraderDay, FromAFreshInstallationThroughTradesToTheNextStart) {
   // Strikes 3400 to 3800, 50 apart.
   createSheet(newSheet, "nifty", "3600", "4", "4", "50");
   ASSERT_TRUE(sheet("NIFTYJAN"));
-  newSheet = openNewSheetWindow();
-  ASSERT_NE(newSheet, nullptr);
+  // The window stays open for the next sheet.
+  ASSERT_EQ(launchers->openWindow(WindowId::New), newSheet);
+  ASSERT_TRUE(newSheet->isVisible());
   // Strikes 1260 to 1340, 20 apart, at the default interest of 10 %.
   createSheet(newSheet, "RELIANCE", "1300", "2", "2", "20");
   EXPECT_EQ(text(child<QLineEdit>(newSheet, "txtIntRate")), "10");
