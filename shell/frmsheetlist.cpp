@@ -484,8 +484,11 @@ void frmSheetList::buildMenus() {
   command("Save", "&Save", [this] {
     runTrapped("MDISAVE", [this] {
       if (ctx_.state.app.MsgBox("Save All Sheets ?", MsgButtons::YesNo, MsgIcon::Question,
-                                "SAVE ALL !") == MsgAnswer::Yes) {
-        SaveAllSheets(ctx_.state);
+                                "SAVE ALL !") == MsgAnswer::Yes &&
+          !SaveAllSheets(ctx_.state)) {
+        // The save logs its own failure; the user asked for it and must hear that it failed.
+        ctx_.state.app.MsgBox("Save Failed! The sheets were not saved.", MsgButtons::OK,
+                              MsgIcon::Critical, "SAVE ALL !");
       }
     });
   });

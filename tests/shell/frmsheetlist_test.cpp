@@ -612,6 +612,14 @@ TEST_F(SheetWindowTest, MenuEntriesInOrderWithHiddenOnes) {
   EXPECT_EQ(inst.app.boxes[1].text, "Save All Sheets ?");
   EXPECT_EQ(inst.app.boxes[1].title, "SAVE ALL !");
   EXPECT_EQ(inst.logText().find("Saved"), std::string::npos);
+  // Answered Yes, a save that fails says so.
+  inst.db.exec(
+      "CREATE TRIGGER [refuse] BEFORE INSERT ON [SheetList] BEGIN SELECT RAISE(ABORT, 'full'); END");
+  inst.app.answers.push_back(MsgAnswer::Yes);
+  trigger("&Save");
+  ASSERT_EQ(inst.app.boxes.size(), 4u);
+  EXPECT_EQ(inst.app.boxes[3].text, "Save Failed! The sheets were not saved.");
+  inst.db.exec("DROP TRIGGER [refuse]");
   trigger("E&xit");
   EXPECT_EQ(main.quits, 1);
   w.setBoxText("txtSymbol", "NOSHEETJAN");
