@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -32,6 +33,7 @@
 
 #include "applaunchers.h"
 #include "form1.h"
+#include "frmaddstrike.h"
 #include "frmlogin.h"
 #include "frmmanual.h"
 #include "frmmdi.h"
@@ -568,6 +570,29 @@ TEST_F(TraderDay, FromAFreshInstallationThroughTradesToTheNextStart) {
   EXPECT_DOUBLE_EQ(strikeValue("RELIANCEJAN", 1300, "CE", "Price"), 1.75);
   EXPECT_EQ(strikeValue("RELIANCEJAN", 1340, "CE", "Price"), 0);
 
+  // Two more strikes above the RELIANCE ladder through its window's Add Strike; they are valued
+  // at the window's next refresh.
+  frmSheetList* reliance = activate("RELIANCEJAN");
+  ASSERT_NE(reliance, nullptr);
+  action(reliance, "mnuAddStrike")->trigger();
+  settle();
+  auto* addStrike = qobject_cast<frmAddStrike*>(launchers->openWindow(WindowId::AddStrike));
+  ASSERT_NE(addStrike, nullptr);
+  EXPECT_EQ(child<QComboBox>(addStrike, "comSheet")->currentText(), "RELIANCEJAN");
+  EXPECT_EQ(child<QLabel>(addStrike, "lblAbove")->text(), "1340");
+  EXPECT_EQ(child<QLabel>(addStrike, "lblBelow")->text(), "1260");
+  EXPECT_EQ(text(child<QLineEdit>(addStrike, "txtPriceDiff")), "20");
+  typeInto(child<QLineEdit>(addStrike, "txtStrikes"), "2");
+  child<QPushButton>(addStrike, "cmdAdd1")->click();
+  settle();
+  addStrike->close();
+  settle();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM [TempSheets] WHERE [Sheet] = ? AND [Strike] IN (1360, "
+                  "1380)",
+                  "RELIANCEJAN"),
+            4);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM [Sheets] WHERE [Sheet] = ?", "RELIANCEJAN"), 14);
+
   // The market, the days and the volatilities typed into each window.
   frmSheetList* nifty = activate("NIFTYJAN");
   ASSERT_NE(nifty, nullptr);
@@ -592,7 +617,7 @@ TEST_F(TraderDay, FromAFreshInstallationThroughTradesToTheNextStart) {
     EXPECT_GT(put, 0) << strike;
     EXPECT_NEAR(call - put, 3610 - strike, 0.0101) << strike;
   }
-  frmSheetList* reliance = activate("RELIANCEJAN");
+  reliance = activate("RELIANCEJAN");
   ASSERT_NE(reliance, nullptr);
   typeAndEnter(reliance->txtMarket, "1305.5");
   typeAndEnter(reliance->txtDays, "12");
@@ -602,7 +627,7 @@ TEST_F(TraderDay, FromAFreshInstallationThroughTradesToTheNextStart) {
   EXPECT_EQ(sheetValue("RELIANCEJAN", "CallIV"), 25);
   EXPECT_EQ(sheetValue("RELIANCEJAN", "PutIV"), 27);
   // Calls lose value up the ladder, puts gain; each is worth more than at no volatility.
-  for (double strike = 1260; strike < 1340; strike += 20) {
+  for (double strike = 1260; strike < 1380; strike += 20) {
     EXPECT_GT(strikeValue("RELIANCEJAN", strike, "CE", "Price"),
               strikeValue("RELIANCEJAN", strike + 20, "CE", "Price"))
         << strike;
