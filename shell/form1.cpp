@@ -17,16 +17,11 @@
 #include "gridhelpers.h"
 #include "numbers.h"
 #include "quillonerror.h"
+#include "sheetlisttables.h"
 #include "workingcopies.h"
 
 namespace quillon {
 namespace {
-
-// The tables of one sheet, in the order its rows are deleted.
-constexpr const char* kSheetTables[] = {"Sheets",    "TempSheets", "Track",
-                                        "TempTrack", "SheetList",  "TempSheetList"};
-// The saved tables and the order in which backup and restore copy them.
-constexpr const char* kSavedTables[] = {"Sheets", "Track", "SheetList"};
 
 QWidget* asWidget(SheetWindow* window) { return dynamic_cast<QWidget*>(window); }
 
@@ -253,15 +248,13 @@ void Form1::DeleteSheet(const std::string& varDeleteSheet) {
   if (slot < 0) return;
   SheetWindow* window = s.registry.window(slot);
 
-  {
+  try {
     // The sheet goes from all six tables or from none.
-    Savepoint unit(s.db);
-    for (const char* table : kSheetTables) {
-      SQLite::Statement del(s.db.sql(), "DELETE FROM " + bracket(table) + " WHERE [Sheet] = ?");
-      del.bind(1, varDeleteSheet);
-      del.exec();
-    }
-    unit.release();
+    DeleteSheetRows(s, varDeleteSheet);
+  } catch (...) {
+    s.poLog.LogError(std::current_exception(), "FORM1DELETE");
+    s.app.MsgBox("Delete Failed! The sheet is kept.", MsgButtons::OK, MsgIcon::Critical);
+    return;
   }
 
   window->boolDeleted = true;
@@ -290,11 +283,7 @@ void Form1::mnuBackup_Click() {
     return;
   }
   try {
-    Savepoint unit(s.db);
-    for (const char* table : kSavedTables) {
-      s.db.replaceTable(std::string("Backup_") + table, table);
-    }
-    unit.release();
+    BackupSheets(s);
   } catch (...) {
     s.poLog.LogError(std::current_exception(), "FORM1BACKUP");
     s.app.MsgBox("Backup Failed! The previous backup is kept.", MsgButtons::OK, MsgIcon::Critical);
@@ -310,11 +299,7 @@ void Form1::mnuRestore_Click() {
     return;
   }
   try {
-    Savepoint unit(s.db);
-    for (const char* table : kSavedTables) {
-      s.db.replaceTable(table, std::string("Backup_") + table);
-    }
-    unit.release();
+    RestoreSheets(s);
   } catch (...) {
     s.poLog.LogError(std::current_exception(), "FORM1RESTORE");
     s.app.MsgBox("Restore Failed! The current data is kept.", MsgButtons::OK, MsgIcon::Critical);

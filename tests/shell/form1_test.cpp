@@ -122,6 +122,8 @@ TEST_F(SheetList, AFailedDeleteLeavesAllTablesAsTheyWere) {
   }
   EXPECT_NE(logText().find("in FORM1DELETE"), std::string::npos);
   EXPECT_EQ(logText().find("DELETED SHEET"), std::string::npos);
+  ASSERT_EQ(app.boxes.size(), 2u);
+  EXPECT_EQ(app.boxes[1].text, "Delete Failed! The sheet is kept.");
   EXPECT_NE(sheetWindow("NIFTYJAN"), nullptr);
   EXPECT_EQ(state().registry.OpenSheetCount, 1);
 }
