@@ -29,7 +29,8 @@ class Metrics {
     entries_.push_back({name, value, unit});
   }
   void print() const {
-    for (const auto& e : entries_) std::printf("%s %.6g %s\n", e.name.c_str(), e.value, e.unit.c_str());
+    for (const auto& e : entries_)
+      std::printf("%s %.6g %s\n", e.name.c_str(), e.value, e.unit.c_str());
   }
 
  private:
@@ -41,9 +42,11 @@ class Metrics {
   std::vector<Entry> entries_;
 };
 
-// Records each run's items per second and real time per iteration under the run's name.
+// Records each run's items per second and real time per iteration under the run's name. The table
+// is printed without colour codes, so that every line of the output can be read by a script.
 class CapturingReporter : public benchmark::ConsoleReporter {
  public:
+  CapturingReporter() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& r : runs) {
@@ -51,8 +54,8 @@ class CapturingReporter : public benchmark::ConsoleReporter {
       const auto it = r.counters.find("items_per_second");
       Result res;
       res.itemsPerSecond = it == r.counters.end() ? 0 : double(it->second);
-      res.secondsPerIteration = r.GetAdjustedRealTime() /
-                                benchmark::GetTimeUnitMultiplier(r.time_unit);
+      res.secondsPerIteration =
+          r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
       results[r.benchmark_name()] = res;
     }
   }
@@ -66,13 +69,14 @@ class CapturingReporter : public benchmark::ConsoleReporter {
 }  // namespace quillon::bench
 
 // main() for a benchmark program: run, then hand the results to `summarise` and print the lines.
-#define QUILLON_BENCHMARK_MAIN(summarise)                              \
-  int main(int argc, char** argv) {                                    \
-    benchmark::Initialize(&argc, argv);                                \
-    quillon::bench::CapturingReporter reporter;                        \
-    benchmark::RunSpecifiedBenchmarks(&reporter);                      \
-    benchmark::Shutdown();                                             \
-    summarise(reporter.results);                                       \
-    quillon::bench::Metrics::of().print();                             \
-    return 0;                                                          \
+#define QUILLON_BENCHMARK_MAIN(summarise)         \
+  int main(int argc, char** argv) {               \
+    benchmark::Initialize(&argc, argv);           \
+    quillon::bench::CapturingReporter reporter;   \
+    benchmark::RunSpecifiedBenchmarks(&reporter); \
+    benchmark::Shutdown();                        \
+    summarise(reporter.results);                  \
+    std::fputs("\n", stdout);                     \
+    quillon::bench::Metrics::of().print();        \
+    return 0;                                     \
   }
