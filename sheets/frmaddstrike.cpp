@@ -178,7 +178,15 @@ void frmAddStrike::cmdAdd1_Click() {
     in.shownHighest = lblAbove_->text().toStdString();
     in.shownLowest = lblBelow_->text().toStdString();
     in.activeKey = activeKey();
-    const AddStrikeOutcome out = AddStrikes(ctx_.state.db, in);
+    AddStrikeOutcome out;
+    try {
+      out = AddStrikes(ctx_.state.db, in);
+    } catch (...) {
+      // Nothing was added; the user must hear it, not only the log.
+      ctx_.state.poLog.LogError(std::current_exception(), "ADDSTRIKECLK");
+      ctx_.state.app.MsgBox("Error : Strikes Not Added", MsgButtons::OK, MsgIcon::Critical);
+      return;
+    }
     if (out.refusedAt) {
       ctx_.state.app.MsgBox(out.message);
       if (*out.refusedAt == AddStrikeField::Strikes) txtStrikes_->setFocus();

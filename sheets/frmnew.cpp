@@ -288,7 +288,16 @@ void frmNew::cmdOK_Click() {
     in.intRate = txtIntRate_->text().toStdString();
     in.expiry = fromQDate(txtDate_->date());
 
-    if (const auto refusal = CreateNewSheet(ctx_.state.db, in, ctx_.state.today())) {
+    std::optional<NewSheetRefusal> refusal;
+    try {
+      refusal = CreateNewSheet(ctx_.state.db, in, ctx_.state.today());
+    } catch (...) {
+      // Nothing of the sheet was written; the user must hear it, not only the log.
+      ctx_.state.poLog.LogError(std::current_exception(), "NEWOKCLK");
+      ctx_.state.app.MsgBox("Error : Sheet Not Created", MsgButtons::OK, MsgIcon::Critical);
+      return;
+    }
+    if (refusal) {
       ctx_.state.app.MsgBox(refusal->message);
       if (QWidget* box = boxOf(refusal->field)) box->setFocus();
       return;

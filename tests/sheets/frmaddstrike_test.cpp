@@ -121,6 +121,17 @@ TEST(frmAddStrike, ABoundOfAnotherSheetOrABadBoxIsRefused) {
   EXPECT_EQ(f.t.app.boxTexts(),
             (std::vector<std::string>{"Strikes! Invalid", "Price Diff! Invalid"}));
 
+  // A statement that fails adds nothing and says so.
+  f.t.app.boxes.clear();
+  f.t.db.exec(
+      "CREATE TRIGGER [refuse] BEFORE INSERT ON [Sheets] BEGIN SELECT RAISE(ABORT, 'full'); END");
+  const auto before = f.t.db.sql().execAndGet("SELECT COUNT(*) FROM [TempSheets]").getInt();
+  f.line("txtPriceDiff")->setText("50");
+  f.add();
+  EXPECT_EQ(f.t.app.boxTexts(), std::vector<std::string>{"Error : Strikes Not Added"});
+  EXPECT_EQ(f.t.db.sql().execAndGet("SELECT COUNT(*) FROM [TempSheets]").getInt(), before);
+  f.t.db.exec("DROP TRIGGER [refuse]");
+
   // A key typed that is no sheet shows no bounds, and Add then adds nothing.
   test::typeInto(f.sheets()->lineEdit(), "X");
   EXPECT_EQ(f.label("lblAbove"), "");

@@ -204,7 +204,7 @@ TEST(frmNew, AFailingStatementIsLoggedAndLeavesNoHalfSheet) {
       "CREATE TRIGGER fail_midway BEFORE INSERT ON [Sheets] WHEN NEW.Strike = 3450 "
       "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END;");
   f.ok();
-  EXPECT_TRUE(f.t.app.boxes.empty());
+  EXPECT_EQ(f.t.app.boxTexts(), std::vector<std::string>{"Error : Sheet Not Created"});
   EXPECT_TRUE(f.main.calls.empty());
   EXPECT_NE(f.t.logText().find("disk I/O error in NEWOKCLK"), std::string::npos) << f.t.logText();
   EXPECT_EQ(f.t.logText().find("NEW SHEET CREATED"), std::string::npos);
