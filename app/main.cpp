@@ -2,6 +2,7 @@
 // disclaimer, the login, then the main window.
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -64,6 +65,9 @@ int main(int argc, char** argv) {
 
   endOnSignals(app);
   std::error_code ec;
+  // Everything the program creates (installation folder, log, exports) holds the user's book and
+  // is the owner's alone.
+  ::umask(077);
   std::filesystem::create_directories(inst.home, ec);
   std::filesystem::create_directories(inst.outputsFolder, ec);
 

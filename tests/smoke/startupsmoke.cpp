@@ -57,7 +57,9 @@ int main(int argc, char** argv) {
   QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QUILLON_HOME", home.path());
+  // A folder that does not exist yet, so that the program creates it.
+  const QString installation = home.filePath("QUILLON");
+  env.insert("QUILLON_HOME", installation);
   env.insert("XDG_RUNTIME_DIR", runtime.path());
   env.insert("QT_QPA_PLATFORM", "offscreen");
   env.remove("QUILLON_DATABASE");
@@ -74,12 +76,20 @@ int main(int argc, char** argv) {
   check(waitFor([&] { return channelOpen(runtime.path()); }, 20000),
         "the first copy opens its single-instance channel");
   check(first.state() == QProcess::Running, "the first copy waits at its disclaimer");
+  const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+  check(QFile::permissions(installation) == (ownerOnly | QFile::ReadUser | QFile::WriteUser |
+                                             QFile::ExeUser),
+        "the installation folder it created is the owner's alone");
+  check((QFile::permissions(installation + "/Outputs") & ~(ownerOnly | QFile::ReadUser |
+                                                             QFile::WriteUser | QFile::ExeUser)) ==
+            QFileDevice::Permissions(),
+        "so is its Outputs folder");
 
   QProcess second;
   check(start(second), "a second copy starts");
   check(endsWith(second, 0, 15000), "the second copy hands over and ends");
   check(first.state() == QProcess::Running, "the first copy runs on");
-  check(!QFile::exists(home.filePath("Masters/QUILLON2007.db")),
+  check(!QFile::exists(installation + "/Masters/QUILLON2007.db"),
         "no copy opened the database before the disclaimer was accepted");
 
   first.terminate();
