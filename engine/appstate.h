@@ -11,6 +11,8 @@
 
 namespace quillon {
 
+class PostingBatch;
+
 // The run-time state the windows share: the connection, the log, the application port, the
 // registry of sheet windows, the loaded rates, folders and patterns, and the program's flags. The
 // main window owns one and hands it to whoever needs it; tests build as many as they like.
@@ -42,6 +44,7 @@ class AppState {
   bool SocketBusy = false;         // a price arrival is being handled
   bool boolFRMEXPLOADED = false;   // the expense window is open
   std::string userName;            // who logged in
+  PostingBatch* postingBatch = nullptr;  // the trade-file load under way (tradeposting.h)
 
   // "dd/mm/yyyy hh:mm:ss" of now.
   std::string nowText() const { return formatDateTime(clock()); }

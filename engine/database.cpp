@@ -64,7 +64,7 @@ void integerFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 void currencyFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   double x = 0;
   if (!numericArg(ctx, argv[0], x)) return;
-  if (!(std::fabs(x) < 922337203685477.0)) {
+  if (!currencyInRange(x)) {
     sqlite3_result_error(ctx, "Overflow", -1);
     return;
   }
@@ -174,6 +174,8 @@ void tuneConnection(SQLite::Database& db) {
 }  // namespace
 
 std::string bracket(const std::string& name) { return "[" + name + "]"; }
+
+bool currencyInRange(double x) { return std::fabs(x) < 922337203685477.0; }
 
 Database::Database(const std::string& path, const std::string& installFolder) : path_(path) {
   namespace fs = std::filesystem;
@@ -355,6 +357,30 @@ void Savepoint::rollback() {
   db_.resetUnfinishedWrites();
   db_.exec("ROLLBACK TO " + name_);
   db_.exec("RELEASE " + name_);
+}
+
+namespace {
+
+bool triggersOn(sqlite3* connection) {
+  int on = 1;
+  sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &on);
+  return on != 0;
+}
+
+void setTriggers(sqlite3* connection, bool on) {
+  int now = 0;
+  sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_TRIGGER, on ? 1 : 0, &now);
+}
+
+}  // namespace
+
+TriggerSwitch::TriggerSwitch(Database& db, bool on)
+    : db_(db), was_(triggersOn(db.sql().getHandle())) {
+  if (on != was_) setTriggers(db_.sql().getHandle(), on);
+}
+
+TriggerSwitch::~TriggerSwitch() {
+  if (triggersOn(db_.sql().getHandle()) != was_) setTriggers(db_.sql().getHandle(), was_);
 }
 
 }  // namespace quillon

@@ -78,6 +78,27 @@ class Savepoint {
   bool open_ = true;
 };
 
+// Whether the connection's triggers fire, set for the scope's lifetime; the setting it found comes
+// back at its end, so scopes nest. Bulk work whose statements write every value in its column's
+// stored form themselves (through jet_long, jet_integer and jet_currency, the functions the
+// column-type triggers apply) may turn them off for speed; anything in it that lets other handlers
+// run (a message box) turns them back on around that. A change of the setting makes every
+// prepared statement of the connection prepare itself again at its next run.
+class TriggerSwitch {
+ public:
+  TriggerSwitch(Database& db, bool on);
+  TriggerSwitch(const TriggerSwitch&) = delete;
+  TriggerSwitch& operator=(const TriggerSwitch&) = delete;
+  ~TriggerSwitch();
+
+ private:
+  Database& db_;
+  bool was_;
+};
+
+// True when a four-decimal (Currency) column takes x: a number of magnitude below 922337203685477.
+bool currencyInRange(double x);
+
 // "[name]": a bracketed table or column name for a statement.
 std::string bracket(const std::string& name);
 

@@ -177,8 +177,9 @@ bool alreadyLoaded(Database& db, const std::string& sheet, const TradeRecord& r)
 
 void writeBack(Database& db, const std::vector<SheetRow>& rows) {
   Savepoint sp(db);
-  SQLite::Statement& u =
-      db.cached("UPDATE [TempSheetList] SET [Market] = ?, [Days] = ? WHERE [Sheet] = ?");
+  SQLite::Statement& u = db.cached(
+      "UPDATE [TempSheetList] SET [Market] = jet_currency(?), [Days] = jet_integer(?) "
+      "WHERE [Sheet] = ?");
   for (const auto& row : rows) {
     u.reset();
     u.clearBindings();
@@ -191,9 +192,16 @@ void writeBack(Database& db, const std::vector<SheetRow>& rows) {
   sp.release();
 }
 
+// A message box in the middle of the load. Other handlers run while it waits; their writes need
+// the column-type triggers and the savepoints that the load's postings do without.
+void showBox(AppState& state, const char* text) {
+  const PostingBatch::Pause pause(state);
+  state.app.MsgBox(text, MsgButtons::OK);
+}
+
 // Books one line, as far as it goes. Returns nothing; the sheet row and the last matched sheet
 // carry what the end of the load needs.
-void loadLine(AppState& state, SheetTable& sheets, std::string_view text,
+void loadLine(AppState& state, const PostingBatch& batch, SheetTable& sheets, std::string_view text,
               std::string& lastMatched) {
   const TradeLine line = ReadTradeRecord(text);
   if (line.skip != LineSkip::None) return;
@@ -202,7 +210,7 @@ void loadLine(AppState& state, SheetTable& sheets, std::string_view text,
   if (!row) return;
   lastMatched = row->Sheet;
   if (r.sign == 0) {
-    state.app.MsgBox("Not valid.", MsgButtons::OK);
+    showBox(state, "Not valid.");
     return;
   }
   if (r.defect != RecordDefect::None) return;
@@ -228,11 +236,15 @@ void loadLine(AppState& state, SheetTable& sheets, std::string_view text,
                             r.TradeNo2, r.Timed, true, true);
       break;
     case TradeKind::Other:
-      state.app.MsgBox("Not valid.", MsgButtons::OK);
+      showBox(state, "Not valid.");
       return;
   }
   if (!posted) {
-    state.app.MsgBox("Invalid", MsgButtons::OK);
+    if (batch.torn()) {
+      throw QuillonError(errnum::Database, "QUILLON2007",
+                         "The trade " + r.TradeNo2 + " was written in part; the load is undone");
+    }
+    showBox(state, "Invalid");
     return;
   }
   if (r.kind != TradeKind::Option && !row->marketTaken) {
@@ -252,13 +264,21 @@ void LoadTradeRecords(AppState& state, const std::string& FileName) {
   // or another handler (running while a message box waits) has open. On a failure the trades
   // booked so far stay booked: what was done is released, then the failure goes on.
   Savepoint load(state.db);
+  // The postings of the load keep each trade whole without a savepoint of their own, and write
+  // their values in the stored form without the column-type triggers (see PostingBatch).
+  PostingBatch batch(state);
   try {
     std::string_view text;
-    while (reader.next(text)) loadLine(state, sheets, text, lastMatched);
+    while (reader.next(text)) loadLine(state, batch, sheets, text, lastMatched);
     writeBack(state.db, sheets.rows());
   } catch (...) {
     try {
-      load.release();
+      // A trade written in part must not be kept: then nothing of the load is.
+      if (batch.torn()) {
+        load.rollback();
+      } else {
+        load.release();
+      }
     } catch (...) {
       // The connection lost the transaction with the failure; the failure itself matters more.
     }

@@ -1,5 +1,7 @@
 #include "tradeposting.h"
 
+#include <sqlite3.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -54,7 +56,8 @@ const std::string kSelectStrike =
 const std::string kInsertStrike =
     "INSERT INTO [TempSheets] ([Strike], [C_P], [Units], [Traded], [Price], [IV], [Delta], "
     "[Gamma], [Theta], [Vega], [Rho], [DVal], [GVal], [TVal], [VVal], [RVal], [DNeutral], "
-    "[GNeutral], [Sheet]) VALUES (?, ?, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ?)";
+    "[GNeutral], [Sheet]) VALUES (jet_currency(?), ?, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
+    "0, ?)";
 const std::string kUpdateStrike =
     "UPDATE [TempSheets] SET [Units] = ?, [Traded] = jet_currency(?) WHERE [Sheet] = ? AND "
     "[Strike] = ? AND [C_P] = ?";
@@ -62,36 +65,69 @@ const std::string kAddOptionCharge =
     "UPDATE [TempSheetList] SET [ExpOptions] = jet_long([ExpOptions] + ?) WHERE [Sheet] = ?";
 const std::string kInsertTrade =
     "INSERT INTO [TempTrack] ([Dated], [F_O], [Strike], [Units], [Traded], [TradeNo], "
-    "[TradeNum], [Timed], [DatedSort], [Units_CF], [Sheet]) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, "
-    "?)";
+    "[TradeNum], [Timed], [DatedSort], [Units_CF], [Sheet]) VALUES (?, ?, jet_currency(?), ?, "
+    "jet_currency(?), ?, ?, ?, ?, 0, ?)";
 const std::string kSheetSymbol = "SELECT [Symbol] FROM [TempSheetList] WHERE [Sheet] = ?";
 const std::string kFirstOfSymbol =
     "SELECT [Sheet] FROM [TempSheetList] WHERE [Symbol] = ? ORDER BY [ExpSort], [Symbol] LIMIT 1";
 
-// One trade's writes as one unit of work: released when every step ran, rolled back otherwise.
-// The statements are prepared once per connection.
-class TradeSavepoint {
+bool inTransaction(Database& db) { return sqlite3_get_autocommit(db.sql().getHandle()) == 0; }
+
+// One trade's writes as one unit of work. Alone, a savepoint: released when every step ran,
+// rolled back otherwise. In a load's batch (see PostingBatch), the order of the writes keeps the
+// trade whole; a trade that fails after a write while the load's transaction still stands is
+// reported torn. The statements are prepared once per connection.
+class TradeUnit {
  public:
-  explicit TradeSavepoint(Database& db) : db_(db) { db_.cached("SAVEPOINT [posting]").exec(); }
-  TradeSavepoint(const TradeSavepoint&) = delete;
-  TradeSavepoint& operator=(const TradeSavepoint&) = delete;
-  ~TradeSavepoint() {
-    if (!open_) return;
-    try {
-      db_.cached("ROLLBACK TO [posting]").exec();
-      db_.cached("RELEASE [posting]").exec();
-    } catch (...) {
+  explicit TradeUnit(AppState& state)
+      : db_(state.db),
+        batch_(state.postingBatch != nullptr && inTransaction(state.db) ? state.postingBatch
+                                                                        : nullptr) {
+    if (!batch_) openSavepoint();
+  }
+  TradeUnit(const TradeUnit&) = delete;
+  TradeUnit& operator=(const TradeUnit&) = delete;
+  ~TradeUnit() {
+    if (done_) return;
+    if (savepoint_) {
+      try {
+        db_.cached("ROLLBACK TO [posting]").exec();
+        db_.cached("RELEASE [posting]").exec();
+      } catch (...) {
+      }
+    } else if (batch_ && written_ && inTransaction(db_)) {
+      batch_->markTorn();
     }
   }
+  // A savepoint from here on, also in a batch; only before the first write.
+  void guard() {
+    if (!savepoint_) openSavepoint();
+  }
+  void wrote() { written_ = true; }
   void release() {
-    db_.cached("RELEASE [posting]").exec();
-    open_ = false;
+    if (savepoint_) db_.cached("RELEASE [posting]").exec();
+    done_ = true;
   }
 
  private:
+  void openSavepoint() {
+    db_.cached("SAVEPOINT [posting]").exec();
+    savepoint_ = true;
+  }
+
   Database& db_;
-  bool open_ = true;
+  PostingBatch* batch_;
+  bool savepoint_ = false;
+  bool written_ = false;
+  bool done_ = false;
 };
+
+// A price or strike the four-decimal columns cannot take fails before the trade's first write,
+// as the column's own function would fail on it.
+double checkedCurrency(double x) {
+  if (!currencyInRange(x)) throw QuillonError(errnum::Overflow, "QUILLON2007", "Overflow");
+  return x;
+}
 
 struct Position {
   int32_t units = 0;
@@ -217,18 +253,17 @@ void postSheetPosition(AppState& state, const SheetColumns& cols, SheetWindow& w
   if (writesRow) dated = tradeDate(Timed);
 
   Database& db = state.db;
-  TradeSavepoint trade(db);
+  TradeUnit trade(state);
   auto& position = db.cached(cols.selectPosition);
   position.bind(1, sheet);
   const auto old = readPosition(position);
   if (!old) throw missingSheetRow(sheet);
 
   const int32_t units = newUnits(old->units, QTY);
-  const double price = WeightedAvgPrice(old->units, old->price, QTY, Price, 1);
-  if (writesRow) {
-    appendTrade(db, *dated, cols.fo, 0.0, QTY, Price, TradeNo, TradeNo2, Timed, sheet);
-  }
-  // The position and the charge total are one statement on the one row.
+  const double price = checkedCurrency(WeightedAvgPrice(old->units, old->price, QTY, Price, 1));
+  checkedCurrency(Price);
+  // The position and the charge total are one statement on the one row, and the first write:
+  // the charge total is the one value the columns may still refuse.
   auto& update = db.cached(CalExpense ? cols.updatePositionAndCharge : cols.updatePosition);
   int n = 0;
   update.bind(++n, units);
@@ -236,6 +271,10 @@ void postSheetPosition(AppState& state, const SheetColumns& cols, SheetWindow& w
   if (CalExpense) update.bind(++n, charge);
   update.bind(++n, sheet);
   update.exec();
+  trade.wrote();
+  if (writesRow) {
+    appendTrade(db, *dated, cols.fo, 0.0, QTY, Price, TradeNo, TradeNo2, Timed, sheet);
+  }
   trade.release();
   markForRefresh(window);
 }
@@ -269,6 +308,20 @@ std::string FirstSheetOfSymbol(AppState& state, const std::string& Sheet) {
   first.reset();
   return sheet;
 }
+
+PostingBatch::PostingBatch(AppState& state)
+    : state_(state), previous_(state.postingBatch), triggers_(state.db, false) {
+  state_.postingBatch = this;
+}
+
+PostingBatch::~PostingBatch() { state_.postingBatch = previous_; }
+
+PostingBatch::Pause::Pause(AppState& state)
+    : state_(state), batch_(state.postingBatch), triggers_(state.db, true) {
+  state_.postingBatch = nullptr;
+}
+
+PostingBatch::Pause::~Pause() { state_.postingBatch = batch_; }
 
 bool ModifyFuture(AppState& state, const std::string& Sheet, int32_t QTY, double Price,
                   int32_t TradeNo, const std::string& TradeNo2, const std::string& Timed,
@@ -333,7 +386,7 @@ bool ModifyOption(AppState& state, const std::string& Sheet, double Strike,
 
     Database& db = state.db;
     const std::string windowSheet = window->boxText("txtSymbol");
-    TradeSavepoint trade(db);
+    TradeUnit trade(state);
     auto selectStrike = [&] {
       auto& q = db.cached(kSelectStrike);
       q.bind(1, windowSheet);
@@ -344,6 +397,7 @@ bool ModifyOption(AppState& state, const std::string& Sheet, double Strike,
     auto old = selectStrike();
     if (!old) {
       // A strike the ladder lacks is added to it as a call and put pair.
+      trade.guard();
       for (const char* type : {"CE", "PE"}) {
         auto& insert = db.cached(kInsertStrike);
         insert.bind(1, roundEven(Strike, 2));
@@ -355,6 +409,7 @@ bool ModifyOption(AppState& state, const std::string& Sheet, double Strike,
       if (!old) {
         // The added pair stays in the ladder; the trade is not booked.
         trade.release();
+        const PostingBatch::Pause pause(state);  // the box lets other handlers run
         state.app.MsgBox(
             "Record Not Found :\rStrike = " + decimalText(Strike) + "\rOption = " + OptionType,
             MsgButtons::OK, MsgIcon::None, "");
@@ -363,7 +418,18 @@ bool ModifyOption(AppState& state, const std::string& Sheet, double Strike,
     }
 
     const int32_t units = newUnits(old->units, QTY);
-    const double price = WeightedAvgPrice(old->units, old->price, QTY, Price, 1);
+    const double price = checkedCurrency(WeightedAvgPrice(old->units, old->price, QTY, Price, 1));
+    checkedCurrency(Price);
+    checkedCurrency(Strike);
+    const double charge = optionCharge(state.rates, QTY, Strike, Price, TradeNo);
+    // The charge total first: it is the one value the columns may still refuse.
+    if (CalExpense) {
+      auto& add = db.cached(kAddOptionCharge);
+      add.bind(1, charge);
+      add.bind(2, Sheet);
+      if (add.exec() == 0) throw missingSheetRow(Sheet);
+      trade.wrote();
+    }
     auto& update = db.cached(kUpdateStrike);
     update.bind(1, units);
     update.bind(2, price);
@@ -371,17 +437,10 @@ bool ModifyOption(AppState& state, const std::string& Sheet, double Strike,
     update.bind(4, Strike);
     update.bind(5, OptionType);
     update.exec();
-
-    const double charge = optionCharge(state.rates, QTY, Strike, Price, TradeNo);
+    trade.wrote();
     if (writesRow) {
       appendTrade(db, *dated, OptionType.c_str(), Strike, QTY, Price, TradeNo, TradeNo2, Timed,
                   Sheet);
-    }
-    if (CalExpense) {
-      auto& add = db.cached(kAddOptionCharge);
-      add.bind(1, charge);
-      add.bind(2, Sheet);
-      if (add.exec() == 0) throw missingSheetRow(Sheet);
     }
     trade.release();
     window->boolOptionChanged = true;

@@ -23,6 +23,50 @@ bool ModifyOption(AppState& state, const std::string& Sheet, double Strike,
                   const std::string& TradeNo2, const std::string& Timed, bool DBEntry,
                   bool CalExpense);
 
+// The postings of one trade-file load, which runs inside a transaction of its own. While one is
+// alive, posting works the same way with less cost per trade:
+// - the connection's column-type triggers are off: posting's and the load's statements write
+//   every value in its column's stored form themselves;
+// - a trade opens no savepoint of its own. Its values are checked before its first write, and the
+//   one write that can still refuse the trade (the charge total, or else the position) comes
+//   first, so a refused trade leaves nothing. A later write can fail only through the database
+//   itself, which after a failure of the disk or of memory has rolled the whole transaction back;
+//   should a trade ever be left written in part all the same, torn() says so, and the load must
+//   roll back rather than keep what it booked.
+// Where no transaction is open (the database rolled it back), and for a strike the ladder lacks,
+// a trade has its own savepoint as without a batch.
+class PostingBatch {
+ public:
+  explicit PostingBatch(AppState& state);
+  PostingBatch(const PostingBatch&) = delete;
+  PostingBatch& operator=(const PostingBatch&) = delete;
+  ~PostingBatch();
+
+  bool torn() const { return torn_; }
+  void markTorn() { torn_ = true; }
+
+  // Posting as without a batch, and the triggers on, for the scope's lifetime: around a message
+  // box, which lets other handlers run (and post their own trades).
+  class Pause {
+   public:
+    explicit Pause(AppState& state);
+    Pause(const Pause&) = delete;
+    Pause& operator=(const Pause&) = delete;
+    ~Pause();
+
+   private:
+    AppState& state_;
+    PostingBatch* batch_;
+    TriggerSwitch triggers_;
+  };
+
+ private:
+  AppState& state_;
+  PostingBatch* previous_;
+  TriggerSwitch triggers_;
+  bool torn_ = false;
+};
+
 // The position rule on plain numbers; FlatQty is 1 for every caller.
 double WeightedAvgPrice(int32_t OldQty, double OldPrice, int32_t AddQty, double AddPrice,
                         int32_t FlatQty);

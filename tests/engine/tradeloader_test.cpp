@@ -243,8 +243,9 @@ TEST_F(LoaderBook, AnEndlessLineIsPassedOverAndTheNextRecordBooks) {
     out << good << std::string(3 << 20, 'x') << "\n" << good << "\n";
   }
   LoadTradeRecordsAndRefresh(state, file);
-  EXPECT_EQ(track(), (std::vector<std::string>{
-                         "1001|NIFTYJAN|FUT|50|D1001|05/01/2009|05/01/2009 10:15:32"}));
+  EXPECT_EQ(
+      track(),
+      (std::vector<std::string>{"1001|NIFTYJAN|FUT|50|D1001|05/01/2009|05/01/2009 10:15:32"}));
   EXPECT_TRUE(port.boxes.empty());
 }
 
@@ -278,6 +279,72 @@ TEST_F(LoaderBook, DatabaseFailureKeepsWhatWasBookedAndTravels) {
   EXPECT_DOUBLE_EQ(sheet("NIFTYJAN", "Days"), 30);
   EXPECT_EQ(port.status.count(2), 0u);
   EXPECT_EQ(refreshes(), 0);
+}
+
+TEST_F(LoaderBook, ATradeWrittenInPartUndoesTheWholeLoad) {
+  // While "Not valid." waits, the trade book becomes a view: the next trade's position is written,
+  // its trade row cannot be.
+  port.whileBoxWaits = [this] {
+    t.db.exec("ALTER TABLE [TempTrack] RENAME TO [TrackAway]");
+    t.db.exec("CREATE VIEW [TempTrack] AS SELECT * FROM [TrackAway]");
+  };
+  EXPECT_THROW(LoadTradeRecordsAndRefresh(state, kDerivativesDay), QuillonError);
+
+  // Nothing of the load stays (the change of the trade book went with it); a later load of the
+  // same file books it all.
+  EXPECT_FALSE(inTransaction());
+  EXPECT_TRUE(track().empty());
+  for (const char* key : {"NIFTYJAN", "NIFTYFEB"}) {
+    EXPECT_DOUBLE_EQ(sheet(key, "Future"), 0) << key;
+    EXPECT_DOUBLE_EQ(sheet(key, "ExpFuture"), 0) << key;
+  }
+  EXPECT_DOUBLE_EQ(strikeUnits("NIFTYJAN", 2900, "CE"), 0);
+  EXPECT_DOUBLE_EQ(sheet("NIFTYJAN", "Market"), 2900);
+  EXPECT_EQ(port.boxTexts(), std::vector<std::string>{"Not valid."});
+  EXPECT_EQ(refreshes(), 0);
+
+  LoadTradeRecordsAndRefresh(state, kDerivativesDay);
+  EXPECT_EQ(track(), kDerivativesBooked);
+}
+
+// The load's statements write their values in the stored form themselves: every whole-number and
+// four-decimal value it leaves is one its column's rule keeps as it is, and the rules apply again
+// to every write once the load is over, and to the writes of a handler that runs while one of its
+// message boxes waits.
+TEST_F(LoaderBook, TheLoadLeavesEveryValueInItsStoredForm) {
+  port.whileBoxWaits = [this] {
+    t.db.exec(
+        "UPDATE [TempSheetList] SET [Equity] = 7.5, [ETraded] = 1.23456 WHERE [Sheet] = "
+        "'INFYJAN'");
+  };
+  LoadTradeRecordsAndRefresh(state, kDerivativesDay);
+  ASSERT_EQ(track(), kDerivativesBooked);
+
+  for (const char* table : {"TempTrack", "TempSheets", "TempSheetList"}) {
+    SQLite::Statement columns(t.db.sql(), "SELECT name, type FROM pragma_table_info(?)");
+    columns.bind(1, table);
+    while (columns.executeStep()) {
+      const std::string type = columns.getColumn(1).getString();
+      const char* rule = type == "INTEGER"    ? "jet_long"
+                         : type == "SMALLINT" ? "jet_integer"
+                         : type == "CURRENCY" ? "jet_currency"
+                                              : nullptr;
+      if (!rule) continue;
+      const std::string c = bracket(columns.getColumn(0).getString());
+      SQLite::Statement q(t.db.sql(), "SELECT COUNT(*) FROM " + bracket(table) + " WHERE " + c +
+                                          " IS NOT " + rule + "(" + c + ")");
+      q.executeStep();
+      EXPECT_EQ(q.getColumn(0).getInt(), 0) << table << "." << c;
+    }
+  }
+  SQLite::Statement sale(t.db.sql(), "SELECT [Traded] FROM [TempTrack] WHERE [TradeNo] = 1005");
+  ASSERT_TRUE(sale.executeStep());
+  EXPECT_DOUBLE_EQ(sale.getColumn(0).getDouble(), 2870.1235);  // written 2870.123456
+
+  EXPECT_DOUBLE_EQ(sheet("INFYJAN", "Equity"), 8);
+  EXPECT_DOUBLE_EQ(sheet("INFYJAN", "ETraded"), 1.2346);
+  t.db.exec("UPDATE [TempSheetList] SET [Future] = 2.5 WHERE [Sheet] = 'INFYJAN'");
+  EXPECT_DOUBLE_EQ(sheet("INFYJAN", "Future"), 2);
 }
 
 TEST_F(LoaderBook, AnotherLoadMayRunWhileAMessageBoxWaits) {

@@ -393,6 +393,57 @@ TEST(TradePosting, AFailedTradeLeavesNothingWritten) {
   EXPECT_EQ(b.trackRows(), 1);
 }
 
+// The trade book becomes a view: it can still be read, but a trade row can no longer be written,
+// so a trade fails after its position or charge total has been written.
+void makeTradeBookReadOnly(PostingBook& b) {
+  b.db.exec("ALTER TABLE [TempTrack] RENAME TO [TrackAway]");
+  b.db.exec("CREATE VIEW [TempTrack] AS SELECT * FROM [TrackAway]");
+}
+
+TEST(TradePosting, ATradeThatFailsAfterItsFirstWriteLeavesNothing) {
+  for (const Instrument& i : {kFuture, kEquity, kCall}) {
+    SCOPED_TRACE(kindName(i.kind));
+    PostingBook b;
+    b.setRates();
+    i.setPosition(b, 50, 100);
+    makeTradeBookReadOnly(b);
+    EXPECT_FALSE(i.post(b, 50, 110));
+    EXPECT_EQ(i.position(b), std::make_pair(50.0, 100.0));
+    EXPECT_EQ(b.sheetValue(i.sheet, i.chargeColumn()), 0);
+  }
+}
+
+// Inside a load's batch a trade has no savepoint of its own: a trade its values refuse leaves
+// nothing, and one the database stops after a write is reported torn, for the load to undo.
+TEST(TradePosting, InALoadsBatchARefusedTradeLeavesNothingAndAStoppedOneIsTorn) {
+  for (const Instrument& i : {kFuture, kEquity, kCall}) {
+    SCOPED_TRACE(kindName(i.kind));
+    PostingBook b;
+    b.setRates();
+    i.setPosition(b, 50, 100);
+    Savepoint load(b.db);
+    {
+      PostingBatch batch(b.state);
+      b.setSheetValue(i.sheet, i.chargeColumn(), 2147483647);
+      EXPECT_FALSE(i.post(b, 50, 5000));
+      EXPECT_FALSE(batch.torn());
+      EXPECT_EQ(i.position(b), std::make_pair(50.0, 100.0));
+      EXPECT_EQ(b.trackRows(), 0);
+
+      b.setSheetValue(i.sheet, i.chargeColumn(), 0);
+      ASSERT_TRUE(i.post(b, 50, 110));
+      EXPECT_EQ(i.position(b), std::make_pair(100.0, 105.0));
+      EXPECT_EQ(b.trackRows(), 1);
+      EXPECT_FALSE(batch.torn());
+
+      makeTradeBookReadOnly(b);
+      EXPECT_FALSE(i.post(b, 50, 120));
+      EXPECT_TRUE(batch.torn());
+    }
+    load.rollback();
+  }
+}
+
 TEST(TradePosting, AStrikeTheLadderLacksIsAddedAsACallAndPutPair) {
   PostingBook b;
   ASSERT_TRUE(ModifyOption(b.state, "NIFTYJAN", 3050, "PE", -50, 12.5, 3, "3", kTimed, true, true));
