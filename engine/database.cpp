@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <optional>
 
 #include "numbers.h"
 #include "quillonerror.h"
@@ -281,11 +282,14 @@ void Database::replaceTableAsStored(const std::string& target, const std::string
     q.bind(1, trigger);
     if (q.executeStep()) triggerSql = q.getColumn(0).getString();
   }
-  Savepoint work(*this);
+  // Inside a unit of work the copy is part of it: a savepoint of its own would keep a second copy
+  // of every page the copy empties or reuses, in memory. Alone it is a unit of its own.
+  std::optional<Savepoint> work;
+  if (sqlite3_get_autocommit(db_->getHandle()) != 0) work.emplace(*this);
   if (!triggerSql.empty()) exec("DROP TRIGGER " + bracket(trigger));
   replaceTable(target, source);
   if (!triggerSql.empty()) exec(triggerSql);
-  work.release();
+  if (work) work->release();
 }
 
 namespace {

@@ -37,8 +37,9 @@ class Database {
   void replaceTable(const std::string& target, const std::string& source);
   // replaceTable for whole-table copies between tables whose columns have the same types (a
   // working copy and its saved table): the values already are in their stored form, so the copy
-  // skips the per-row column-type rules, which would change nothing. Runs as one savepoint; with
-  // differing types it is replaceTable.
+  // skips the per-row column-type rules, which would change nothing. With differing types it is
+  // replaceTable. Alone it runs as one savepoint; inside a unit of work it is part of that unit,
+  // whose rollback undoes it.
   void replaceTableAsStored(const std::string& target, const std::string& source);
   // Next unique savepoint name of this connection.
   std::string nextSavepointName();

@@ -202,6 +202,69 @@ TEST(Database, SavepointsNestAndRollBackUnlessReleased) {
   EXPECT_EQ(sqlite3_get_autocommit(t.db.sql().getHandle()), 1);
 }
 
+// A whole-table copy between a saved table and its working copy: one unit of work alone, a part
+// of its caller's inside one; either way a failure or a rollback leaves the target as it was, its
+// column-type rule included.
+TEST(Database, ACopyAsStoredIsOneUnitAloneAndPartOfItsCallersInsideOne) {
+  test::TestInstallation t;
+  auto& db = t.db.sql();
+  db.exec("INSERT INTO Track VALUES ('15/01/2007','FUT',0,50,101.25,7,'7','t',20070115,0,'A')");
+  db.exec("INSERT INTO TempTrack VALUES ('14/01/2007','CE',10,5,2.5,3,'3','t',20070114,0,'B')");
+  const auto sheets = [&] {
+    return db.execAndGet("SELECT group_concat(Sheet) FROM TempTrack").getString();
+  };
+  const auto ruleApplies = [&] {
+    db.exec("INSERT INTO TempTrack (Units, Sheet) VALUES (10.5, 'probe')");
+    const int units = db.execAndGet("SELECT Units FROM TempTrack WHERE Sheet = 'probe'").getInt();
+    db.exec("DELETE FROM TempTrack WHERE Sheet = 'probe'");
+    return units == 10;
+  };
+
+  {
+    Savepoint caller(t.db);
+    t.db.replaceTableAsStored("TempTrack", "Track");
+    EXPECT_EQ(sheets(), "A");
+  }  // rolled back
+  EXPECT_EQ(sheets(), "B");
+  EXPECT_TRUE(ruleApplies());
+
+  db.exec("CREATE TRIGGER [refuse] BEFORE INSERT ON [TempTrack] BEGIN SELECT RAISE(ABORT, 'no'); "
+          "END");
+  EXPECT_THROW(t.db.replaceTableAsStored("TempTrack", "Track"), SQLite::Exception);
+  db.exec("DROP TRIGGER [refuse]");
+  EXPECT_EQ(sqlite3_get_autocommit(db.getHandle()), 1);
+  EXPECT_EQ(sheets(), "B");
+  EXPECT_TRUE(ruleApplies());
+
+  t.db.replaceTableAsStored("TempTrack", "Track");
+  EXPECT_EQ(sheets(), "A");
+  EXPECT_DOUBLE_EQ(db.execAndGet("SELECT Traded FROM TempTrack").getDouble(), 101.25);
+  EXPECT_TRUE(ruleApplies());
+}
+
+// Switching the triggers off and on nests, and each scope gives back the setting it found.
+TEST(Database, TriggerSwitchesNest) {
+  test::TestInstallation t;
+  auto& db = t.db.sql();
+  db.exec("INSERT INTO TempSheetList (Sheet) VALUES ('A')");
+  const auto store = [&](double v) {
+    SQLite::Statement u(db, "UPDATE TempSheetList SET Balance = ? WHERE Sheet = 'A'");
+    u.bind(1, v);
+    u.exec();
+    return db.execAndGet("SELECT Balance FROM TempSheetList").getDouble();
+  };
+  {
+    const TriggerSwitch off(t.db, false);
+    EXPECT_DOUBLE_EQ(store(2.5), 2.5);
+    {
+      const TriggerSwitch on(t.db, true);
+      EXPECT_DOUBLE_EQ(store(2.5), 2);
+    }
+    EXPECT_DOUBLE_EQ(store(3.5), 3.5);
+  }
+  EXPECT_DOUBLE_EQ(store(3.5), 4);
+}
+
 TEST(Database, UncreatableFolderFailsAndLeavesNoFile) {
   TempFolder f;
   const std::string blocker = f.file("file");
