@@ -7,6 +7,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -197,6 +198,36 @@ void BM_LoadFirst(benchmark::State& st) {
 }
 BENCHMARK(BM_LoadFirst)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
+// The first load at a tenth, a hundredth and a thousandth of the size, into the same sheets.
+void BM_LoadFirstOfSize(benchmark::State& st) {
+  Installation& inst = dayInstallation();
+  const auto records = static_cast<size_t>(st.range(0));
+  gen::Options opt = firstFileOptions();
+  opt.records = records;
+  opt.seed = 11;
+  const std::string file = inst.writeFile("0105TRD" + std::to_string(records) + ".TXT", opt);
+  for (auto _ : st) {
+    st.PauseTiming();
+    inst.clearBook();
+    inst.port.boxes = 0;
+    st.ResumeTiming();
+    LoadTradeRecordsAndRefresh(inst.state, file);
+    st.PauseTiming();
+    if (inst.trades() != static_cast<int64_t>(records) || inst.port.boxes != 0) {
+      st.SkipWithError("the load did not book every record");
+    }
+    st.ResumeTiming();
+  }
+  inst.clearBook();
+  st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(records));
+}
+BENCHMARK(BM_LoadFirstOfSize)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 void BM_LoadDuplicates(benchmark::State& st) {
   Installation& inst = dayInstallation();
   const std::string& file = dayFile();
@@ -320,9 +351,54 @@ void BM_Load1000On1M(benchmark::State& st) {
 }
 BENCHMARK(BM_Load1000On1M)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
+// 1,000 new records on trade books of a thousandth, a hundredth and a tenth of 1,000,000 trades.
+void BM_Load1000OnBook(benchmark::State& st) {
+  Installation inst;
+  const auto book = static_cast<size_t>(st.range(0));
+  const size_t days = std::min<size_t>(kBookDays, std::max<size_t>(1, book / 1000));
+  const Date start{std::chrono::year{2008}, std::chrono::month{10}, std::chrono::day{20}};
+  for (size_t day = 0; day < days; ++day) {
+    gen::Options opt;
+    opt.seed = 100 + day;
+    opt.records = book / days;
+    opt.firstTradeNo = 1000001;
+    opt.date = formatDate(addDays(start, static_cast<int>(day)));
+    std::ostringstream text;
+    gen::writeDerivatives(text, inst.series, opt);
+    insertRows(inst.db, rowsOf(text.str(), inst.series));
+  }
+  inst.db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  const int64_t before = inst.trades();
+  gen::Options opt;
+  opt.seed = 99;
+  opt.records = kNewRecords;
+  opt.firstTradeNo = 1000001;
+  opt.date = "15/01/2009";
+  const std::string file = inst.writeFile("0115TRD.TXT", opt);
+  for (auto _ : st) {
+    st.PauseTiming();
+    inst.db.exec("DELETE FROM [TempTrack] WHERE [DatedSort] = 20090115");
+    inst.db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    inst.port.boxes = 0;
+    st.ResumeTiming();
+    LoadTradeRecordsAndRefresh(inst.state, file);
+    st.PauseTiming();
+    if (inst.trades() != before + static_cast<int64_t>(kNewRecords) || inst.port.boxes != 0) {
+      st.SkipWithError("the load did not book every new record");
+    }
+    st.ResumeTiming();
+  }
+  st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(kNewRecords));
+}
+BENCHMARK(BM_Load1000OnBook)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->UseRealTime();
+
 void summarise(const std::map<std::string, bench::CapturingReporter::Result>& r) {
-  // The console table ends with a colour reset that would otherwise open the first figure's line.
-  std::fputs("\n", stdout);
   const auto name = [](const char* n) { return std::string(n) + "/iterations:"; };
   auto find = [&](const char* n) {
     for (auto it = r.begin(); it != r.end(); ++it) {
@@ -343,6 +419,28 @@ void summarise(const std::map<std::string, bench::CapturingReporter::Result>& r)
   if (onBook != r.end()) {
     bench::Metrics::of().set("load_1000_on_1m_ms", onBook->second.secondsPerIteration * 1000.0,
                              "ms");
+  }
+  // How the cost grows: the first load by the size of the file, the new records by the size of
+  // the book.
+  for (const auto& [size, label] : {std::pair{"100", "100"}, {"1000", "1k"}, {"10000", "10k"}}) {
+    const auto it = r.find(std::string("BM_LoadFirstOfSize/") + size + "/real_time");
+    if (it != r.end()) {
+      bench::Metrics::of().set(std::string("load_first_records_per_s_") + label,
+                               it->second.itemsPerSecond, "1/s");
+    }
+  }
+  if (first != r.end()) {
+    bench::Metrics::of().set("load_first_records_per_s_100k", first->second.itemsPerSecond, "1/s");
+  }
+  for (const auto& [size, label] :
+       {std::pair{"1000", "1k"}, {"10000", "10k"}, {"100000", "100k"}}) {
+    const std::string prefix = std::string("BM_Load1000OnBook/") + size + "/";
+    for (const auto& [name, result] : r) {
+      if (name.rfind(prefix, 0) == 0) {
+        bench::Metrics::of().set(std::string("load_1000_on_") + label + "_ms",
+                                 result.secondsPerIteration * 1000.0, "ms");
+      }
+    }
   }
   if (first != r.end() && floor != r.end() && first->second.itemsPerSecond > 0) {
     bench::Metrics::of().set("load_first_ratio_to_floor",

@@ -162,9 +162,16 @@ void runRefresh(benchmark::State& st, int strikes, const char* metric) {
 
 void BM_Refresh200(benchmark::State& st) { runRefresh(st, 200, "refresh_200_strikes_ms"); }
 void BM_Refresh1000(benchmark::State& st) { runRefresh(st, 1000, "refresh_1000_strikes_ms"); }
+// How the cost grows: 2, 20 and 2,000 strikes beside the 200.
+void BM_Refresh2(benchmark::State& st) { runRefresh(st, 2, "refresh_2_strikes_ms"); }
+void BM_Refresh20(benchmark::State& st) { runRefresh(st, 20, "refresh_20_strikes_ms"); }
+void BM_Refresh2000(benchmark::State& st) { runRefresh(st, 2000, "refresh_2000_strikes_ms"); }
 
 BENCHMARK(BM_Refresh200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Refresh1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Refresh2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Refresh20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Refresh2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
