@@ -6,7 +6,7 @@ summary=$(mktemp)
 trap 'rm -f "$summary"' EXIT
 start=$SECONDS
 for b in "$build"/bench/bench_*; do
-  [ -x "$b" ] || continue
+  [ -f "$b" ] && [ -x "$b" ] || continue
   echo "== $(basename "$b")"
   "$b" --benchmark_min_time=0.2 --benchmark_color=false | tee -a "$summary"
 done
