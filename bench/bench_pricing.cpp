@@ -14,6 +14,7 @@
 
 #include "clslog.h"
 #include "metrics.h"
+#include "silentport.h"
 #include "optionpricing.h"
 #include "ports.h"
 
@@ -35,15 +36,7 @@ namespace {
 
 using namespace quillon;
 
-class SilentPort : public AppPort {
- public:
-  MsgAnswer MsgBox(const std::string&, MsgButtons, MsgIcon, const std::string&) override {
-    return MsgAnswer::OK;
-  }
-  void setStatusText(int, const std::string&) override {}
-  void setBusyPointer(bool) override {}
-  void DoEvents() override {}
-};
+using bench::SilentPort;
 
 struct Input {
   double S, X, T, r, v;

@@ -12,6 +12,7 @@
 #include "clslog.h"
 #include "database.h"
 #include "metrics.h"
+#include "silentport.h"
 #include "ports.h"
 #include "saving.h"
 #include "workingcopies.h"
@@ -20,15 +21,7 @@ namespace {
 
 using namespace quillon;
 
-class SilentPort : public AppPort {
- public:
-  MsgAnswer MsgBox(const std::string&, MsgButtons, MsgIcon, const std::string&) override {
-    return MsgAnswer::OK;
-  }
-  void setStatusText(int, const std::string&) override {}
-  void setBusyPointer(bool) override {}
-  void DoEvents() override {}
-};
+using bench::SilentPort;
 
 constexpr int kSheets = 20;
 constexpr int kStrikesPerSheet = 40;

@@ -21,6 +21,7 @@
 #include "clslog.h"
 #include "database.h"
 #include "metrics.h"
+#include "silentport.h"
 #include "ports.h"
 #include "saving.h"
 #include "workingcopies.h"
@@ -33,15 +34,7 @@ constexpr int kTrades = 1000000;
 constexpr int kSheets = 20;
 constexpr int kStrikesPerSheet = 40;
 
-class SilentPort : public AppPort {
- public:
-  MsgAnswer MsgBox(const std::string&, MsgButtons, MsgIcon, const std::string&) override {
-    return MsgAnswer::OK;
-  }
-  void setStatusText(int, const std::string&) override {}
-  void setBusyPointer(bool) override {}
-  void DoEvents() override {}
-};
+using bench::SilentPort;
 
 // The peak resident set of this process so far, in MB.
 double peakResidentMb() {
