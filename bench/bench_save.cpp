@@ -13,6 +13,7 @@
 #include "database.h"
 #include "metrics.h"
 #include "silentport.h"
+#include "yearbook.h"
 #include "ports.h"
 #include "saving.h"
 #include "workingcopies.h"
@@ -22,9 +23,8 @@ namespace {
 using namespace quillon;
 
 using bench::SilentPort;
+using bench::writeYearOfTrades;
 
-constexpr int kSheets = 20;
-constexpr int kStrikesPerSheet = 40;
 
 // An installation in a temporary folder whose saved tables and working copies both hold the same
 // trade book of `trades` trades.
@@ -52,50 +52,7 @@ class Book {
   void fill(int trades) {
     Database& db = *db_;
     db.exec("BEGIN");
-    for (int s = 0; s < kSheets; ++s) {
-      const std::string symbol = "SYM" + std::to_string(s);
-      const std::string sheet = symbol + (s % 2 ? "FEB" : "JAN");
-      SQLite::Statement list(db.sql(),
-                             "INSERT INTO [TempSheetList] ([Sheet], [Market], [CallIV], [PutIV], "
-                             "[Future], [Traded], [Expiry], [Symbol], [ExpSort], [Days]) "
-                             "VALUES (?, 5000, 20, 22, 50, 4990.25, ?, ?, ?, 10)");
-      list.bind(1, sheet);
-      list.bind(2, s % 2 ? "22/02/2007" : "25/01/2007");
-      list.bind(3, symbol);
-      list.bind(4, s % 2 ? "20070222" : "20070125");
-      list.exec();
-      SQLite::Statement strikes(
-          db.sql(),
-          "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k "
-          "WHERE i + 1 < ?) "
-          "INSERT INTO [TempSheets] SELECT 4000 + 50 * i, cp, 0, 0, 12.5, 20, "
-          "0.5, 0.01, -1.2, 5.5, 2.1, 0, 0, 0, 0, 0, 0, 0, ? "
-          "FROM k, (SELECT 'CE' AS cp UNION ALL SELECT 'PE')");
-      strikes.bind(1, kStrikesPerSheet);
-      strikes.bind(2, sheet);
-      strikes.exec();
-    }
-    // A year of trading in the order it was loaded: about 250 trading days, the trade numbers and
-    // times rising through each day, the sheets and instruments interleaved.
-    SQLite::Statement track(
-        db.sql(),
-        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?1), "
-        "t(i, day, sec) AS (SELECT i, i * 250 / ?1, (i % ((?1 + 249) / 250)) * 20000 / "
-        "((?1 + 249) / 250) FROM n) "
-        "INSERT INTO [TempTrack] SELECT "
-        "printf('%02d/%02d/2006', 1 + day % 21, 1 + day / 21), "
-        "CASE i % 3 WHEN 0 THEN 'FUT' WHEN 1 THEN 'CE' ELSE 'PE' END, "
-        "CASE i % 3 WHEN 0 THEN 0 ELSE 4000 + 50 * (i % 40) END, "
-        "CASE i % 2 WHEN 0 THEN 50 ELSE -50 END, "
-        "100 + (i % 997) * 0.05, "
-        "100000 + i, CAST(200000 + i AS TEXT), "
-        "printf('%02d/%02d/2006 %02d:%02d:%02d', 1 + day % 21, 1 + day / 21, 9 + sec / 3600, "
-        "sec / 60 % 60, sec % 60), "
-        "20060000 + (1 + day / 21) * 100 + 1 + day % 21, 0, "
-        "'SYM' || (i * 7 % 20) || CASE (i * 7 % 20) % 2 WHEN 1 THEN 'FEB' ELSE 'JAN' END "
-        "FROM t");
-    track.bind(1, trades);
-    track.exec();
+    writeYearOfTrades(db, trades);
     db.exec("COMMIT");
     SaveAllSheets(*state_);  // the saved tables hold what the working copies hold
   }

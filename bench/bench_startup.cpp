@@ -22,6 +22,7 @@
 #include "database.h"
 #include "metrics.h"
 #include "silentport.h"
+#include "yearbook.h"
 #include "ports.h"
 #include "saving.h"
 #include "workingcopies.h"
@@ -31,10 +32,9 @@ namespace {
 using namespace quillon;
 
 constexpr int kTrades = 1000000;
-constexpr int kSheets = 20;
-constexpr int kStrikesPerSheet = 40;
 
 using bench::SilentPort;
+using bench::writeYearOfTrades;
 
 // The peak resident set of this process so far, in MB.
 double peakResidentMb() {
@@ -66,49 +66,7 @@ void writeBook(const std::string& folder) {
   log.FileName(folder + "/LogQUILLON2007.txt");
   AppState state(db, log, port, folder);
   db.exec("BEGIN");
-  for (int s = 0; s < kSheets; ++s) {
-    const std::string symbol = "SYM" + std::to_string(s);
-    const std::string sheet = symbol + (s % 2 ? "FEB" : "JAN");
-    SQLite::Statement list(db.sql(),
-                           "INSERT INTO [TempSheetList] ([Sheet], [Market], [CallIV], [PutIV], "
-                           "[Future], [Traded], [Expiry], [Symbol], [ExpSort], [Days]) "
-                           "VALUES (?, 5000, 20, 22, 50, 4990.25, ?, ?, ?, 10)");
-    list.bind(1, sheet);
-    list.bind(2, s % 2 ? "22/02/2007" : "25/01/2007");
-    list.bind(3, symbol);
-    list.bind(4, s % 2 ? "20070222" : "20070125");
-    list.exec();
-    SQLite::Statement strikes(db.sql(),
-                              "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k "
-                              "WHERE i + 1 < ?) "
-                              "INSERT INTO [TempSheets] SELECT 4000 + 50 * i, cp, 0, 0, 12.5, 20, "
-                              "0.5, 0.01, -1.2, 5.5, 2.1, 0, 0, 0, 0, 0, 0, 0, ? "
-                              "FROM k, (SELECT 'CE' AS cp UNION ALL SELECT 'PE')");
-    strikes.bind(1, kStrikesPerSheet);
-    strikes.bind(2, sheet);
-    strikes.exec();
-  }
-  // About 250 trading days, the trade numbers and times rising through each day, the sheets and
-  // instruments interleaved.
-  SQLite::Statement track(
-      db.sql(),
-      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?1), "
-      "t(i, day, sec) AS (SELECT i, i * 250 / ?1, (i % ((?1 + 249) / 250)) * 20000 / "
-      "((?1 + 249) / 250) FROM n) "
-      "INSERT INTO [TempTrack] SELECT "
-      "printf('%02d/%02d/2006', 1 + day % 21, 1 + day / 21), "
-      "CASE i % 3 WHEN 0 THEN 'FUT' WHEN 1 THEN 'CE' ELSE 'PE' END, "
-      "CASE i % 3 WHEN 0 THEN 0 ELSE 4000 + 50 * (i % 40) END, "
-      "CASE i % 2 WHEN 0 THEN 50 ELSE -50 END, "
-      "100 + (i % 997) * 0.05, "
-      "100000 + i, CAST(200000 + i AS TEXT), "
-      "printf('%02d/%02d/2006 %02d:%02d:%02d', 1 + day % 21, 1 + day / 21, 9 + sec / 3600, "
-      "sec / 60 % 60, sec % 60), "
-      "20060000 + (1 + day / 21) * 100 + 1 + day % 21, 0, "
-      "'SYM' || (i * 7 % 20) || CASE (i * 7 % 20) % 2 WHEN 1 THEN 'FEB' ELSE 'JAN' END "
-      "FROM t");
-  track.bind(1, kTrades);
-  track.exec();
+  writeYearOfTrades(db, kTrades);
   db.exec("COMMIT");
   if (!SaveAllSheets(state)) std::_Exit(2);
   addDaysTrades(db, "14/01/2007", 10000000);
