@@ -14,9 +14,9 @@
 
 #include "clslog.h"
 #include "metrics.h"
-#include "silentport.h"
 #include "optionpricing.h"
 #include "ports.h"
+#include "silentport.h"
 
 #ifdef QUILLON_HAVE_QUANTLIB
 #include <ql/exercise.hpp>

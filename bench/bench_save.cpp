@@ -12,11 +12,11 @@
 #include "clslog.h"
 #include "database.h"
 #include "metrics.h"
-#include "silentport.h"
-#include "yearbook.h"
 #include "ports.h"
 #include "saving.h"
+#include "silentport.h"
 #include "workingcopies.h"
+#include "yearbook.h"
 
 namespace {
 
@@ -24,7 +24,6 @@ using namespace quillon;
 
 using bench::SilentPort;
 using bench::writeYearOfTrades;
-
 
 // An installation in a temporary folder whose saved tables and working copies both hold the same
 // trade book of `trades` trades.

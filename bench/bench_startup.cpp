@@ -21,11 +21,11 @@
 #include "clslog.h"
 #include "database.h"
 #include "metrics.h"
-#include "silentport.h"
-#include "yearbook.h"
 #include "ports.h"
 #include "saving.h"
+#include "silentport.h"
 #include "workingcopies.h"
+#include "yearbook.h"
 
 namespace {
 

@@ -40,10 +40,10 @@ class AppState {
   std::string varSettingFormat2;
   std::string shortDateFormat = "dd/MM/yyyy";
 
-  bool EXITAPPFLAG = false;        // the program is quitting: sheet windows may close
-  bool SocketBusy = false;         // a price arrival is being handled
-  bool boolFRMEXPLOADED = false;   // the expense window is open
-  std::string userName;            // who logged in
+  bool EXITAPPFLAG = false;              // the program is quitting: sheet windows may close
+  bool SocketBusy = false;               // a price arrival is being handled
+  bool boolFRMEXPLOADED = false;         // the expense window is open
+  std::string userName;                  // who logged in
   PostingBatch* postingBatch = nullptr;  // the trade-file load under way (tradeposting.h)
 
   // "dd/mm/yyyy hh:mm:ss" of now.

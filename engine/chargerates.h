@@ -6,6 +6,7 @@
 namespace quillon {
 
 // Every charge rate, kind by kind within class, in the order the rates are loaded and stored.
+// clang-format off
 #define QUILLON_FOR_EACH_RATE(R)                                                              \
   R(TC_F) R(SD_F) R(IPF_F) R(TOC_F) R(STT_F) R(BROK_F) R(ST_F) R(CARRYFW_F)                   \
   R(TC_O_SP) R(SD_O_SP) R(IPF_O_SP) R(TOC_O_SP) R(STT_O_SP) R(BROK_O_SP) R(ST_O_SP)           \
@@ -15,6 +16,7 @@ namespace quillon {
   R(ST_E_SQUP) R(CARRYFW_E_SQUP)                                                              \
   R(TC_E_CARRYFW) R(SD_E_CARRYFW) R(IPF_E_CARRYFW) R(TOC_E_CARRYFW) R(STT_E_CARRYFW)          \
   R(BROK_E_CARRYFW) R(ST_E_CARRYFW) R(CARRYFW_E_CARRYFW)
+// clang-format on
 
 // The loaded charge rates: each is the entered rate divided by BASE (service tax by 100).
 struct ChargeRates {

@@ -1,8 +1,8 @@
 #include "clslog.h"
 
+#include <SQLiteCpp/Exception.h>
 #include <syslog.h>
 
-#include <SQLiteCpp/Exception.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -71,11 +71,11 @@ void clsLog::LogError(const std::exception& error, const std::string& procedureN
     message = "Error " + std::to_string(q->number()) + ", Source = " + q->source() + ": " +
               q->description();
   } else if (const auto* s = dynamic_cast<const SQLite::Exception*>(&error)) {
-    message = "Error " + std::to_string(s->getExtendedErrorCode()) + ", Source = SQLite: " +
-              s->what();
+    message =
+        "Error " + std::to_string(s->getExtendedErrorCode()) + ", Source = SQLite: " + s->what();
   } else {
-    message = "Error " + std::to_string(errnum::InvalidCall) + ", Source = QUILLON2007: " +
-              error.what();
+    message =
+        "Error " + std::to_string(errnum::InvalidCall) + ", Source = QUILLON2007: " + error.what();
   }
   if (!procedureName.empty()) message += " in " + procedureName;
   LogStamped(" : " + message);

@@ -79,10 +79,10 @@ void homeFunction(sqlite3_context* ctx, int, sqlite3_value**) {
 
 void registerColumnFunctions(SQLite::Database& db) {
   constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-  sqlite3_create_function_v2(db.getHandle(), "jet_long", 1, flags, nullptr,
-                             &longFunction, nullptr, nullptr, nullptr);
-  sqlite3_create_function_v2(db.getHandle(), "jet_integer", 1, flags, nullptr,
-                             &integerFunction, nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(db.getHandle(), "jet_long", 1, flags, nullptr, &longFunction, nullptr,
+                             nullptr, nullptr);
+  sqlite3_create_function_v2(db.getHandle(), "jet_integer", 1, flags, nullptr, &integerFunction,
+                             nullptr, nullptr, nullptr);
   sqlite3_create_function_v2(db.getHandle(), "jet_currency", 1, flags, nullptr, &currencyFunction,
                              nullptr, nullptr, nullptr);
 }
@@ -132,11 +132,11 @@ void createNormalisingTriggers(SQLite::Database& db) {
       when += (when.empty() ? "" : " AND ") + form;
       set += (set.empty() ? "" : ", ") + (col + " = " + fn + "(" + col + ")");
       // An update rewrites only the column it set, and only when that value needs it.
-      perColumn.push_back("CREATE TRIGGER " + bracket(table + "_" + info.getColumn(0).getString() +
-                                                      "_column") +
-                          " AFTER UPDATE OF " + col + " ON " + bracket(table) +
-                          " FOR EACH ROW WHEN NOT " + form + " BEGIN UPDATE " + bracket(table) +
-                          " SET " + col + " = " + fn + "(" + col + ") WHERE rowid = NEW.rowid; END;");
+      perColumn.push_back(
+          "CREATE TRIGGER " + bracket(table + "_" + info.getColumn(0).getString() + "_column") +
+          " AFTER UPDATE OF " + col + " ON " + bracket(table) + " FOR EACH ROW WHEN NOT " + form +
+          " BEGIN UPDATE " + bracket(table) + " SET " + col + " = " + fn + "(" + col +
+          ") WHERE rowid = NEW.rowid; END;");
     }
     if (set.empty()) continue;
     db.exec("CREATE TRIGGER " + bracket(table + "_INSERT_columns") + " AFTER INSERT ON " +

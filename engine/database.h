@@ -2,6 +2,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -46,9 +47,9 @@ class Database {
   // A prepared statement kept for this connection, reset and with its bindings cleared: for
   // statements that run once per trade or per strike.
   SQLite::Statement& cached(const std::string& statement);
-  // Resets every statement of the connection whose write was cut short (a write that found the database
-  // locked stays under way until reset, and while it is, no savepoint can open or commit on the
-  // connection). Runs wherever a unit of work begins or ends.
+  // Resets every statement of the connection whose write was cut short (a write that found the
+  // database locked stays under way until reset, and while it is, no savepoint can open or commit
+  // on the connection). Runs wherever a unit of work begins or ends.
   void resetUnfinishedWrites();
 
  private:

@@ -98,8 +98,8 @@ Date addDays(const Date& d, int days) {
 }
 
 std::string weekdayName(const Date& d) {
-  static constexpr std::array<const char*, 7> names = {
-      "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+  static constexpr std::array<const char*, 7> names = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                       "Thursday", "Friday", "Saturday"};
   return names[std::chrono::weekday{std::chrono::sys_days{d}}.c_encoding()];
 }
 

@@ -35,8 +35,7 @@ inline char upperFirst(std::string_view s) {
 
 bool modelIsBas(std::string_view model) {
   if (model.size() < 3) return false;
-  return upperFirst(model) == 'B' &&
-         std::toupper(static_cast<unsigned char>(model[1])) == 'A' &&
+  return upperFirst(model) == 'B' && std::toupper(static_cast<unsigned char>(model[1])) == 'A' &&
          std::toupper(static_cast<unsigned char>(model[2])) == 'S';
 }
 

@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include <SQLiteCpp/Statement.h>
+
 #include <filesystem>
 
 #include "dates.h"

@@ -1,10 +1,10 @@
 #include "database.h"
 
+#include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
-#include <SQLiteCpp/Statement.h>
 #include <map>
 #include <sstream>
 
@@ -31,7 +31,8 @@ const std::string kSheetList =
 const std::string kSheets =
     "Strike,C_P,Units,Traded,Price,IV,Delta,Gamma,Theta,Vega,Rho,DVal,GVal,TVal,VVal,RVal,"
     "DNeutral,GNeutral,Sheet";
-const std::string kTrack = "Dated,F_O,Strike,Units,Traded,TradeNo,TradeNum,Timed,DatedSort,Units_CF,Sheet";
+const std::string kTrack =
+    "Dated,F_O,Strike,Units,Traded,TradeNo,TradeNum,Timed,DatedSort,Units_CF,Sheet";
 const std::string kSim =
     "Market,Today,DN_Today,D_Today,G_Today,T_Today,V_Today,R_Today,Expiry,DN_Expiry,D_Expiry,"
     "G_Expiry,T_Expiry,V_Expiry,R_Expiry,Sheet";
@@ -105,8 +106,9 @@ TEST(Database, SeedRowsAndOwnerOnlyFile) {
   EXPECT_EQ(t.db.sql().execAndGet("SELECT NSEDPATH FROM SETTINGS").getString(),
             t.folder.path() + "/Trades/NSED/");
   EXPECT_TRUE(std::filesystem::is_directory(t.folder.path() + "/Trades/NSED/"));
-  EXPECT_EQ(t.db.sql().execAndGet("SELECT NSEDFORMAT || GETONLINEPRICE || LOADONLINETRADE || "
-                                  "GETONLINEPRICEDELAY || SERVERIP FROM SETTINGS")
+  EXPECT_EQ(t.db.sql()
+                .execAndGet("SELECT NSEDFORMAT || GETONLINEPRICE || LOADONLINETRADE || "
+                            "GETONLINEPRICEDELAY || SERVERIP FROM SETTINGS")
                 .getString(),
             "mmddNONO5127.0.0.1");
   EXPECT_DOUBLE_EQ(t.db.sql().execAndGet("SELECT TC_F FROM CHARGES").getDouble(), 0.002 / 100);
@@ -116,7 +118,7 @@ TEST(Database, SeedRowsAndOwnerOnlyFile) {
   EXPECT_EQ(t.db.sql().execAndGet("SELECT BASE FROM CHARGES").getInt(), 100);
   EXPECT_EQ(t.db.sql().execAndGet("SELECT LotSize FROM ScriptMaster WHERE Symbol='NIFTY'").getInt(),
             65);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(t.db.path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -138,9 +140,11 @@ TEST(Database, ExistingFileIsOpenedAsItIs) {
 TEST(Database, ColumnTypesStoreWholeNumbersAndFourDecimals) {
   test::TestInstallation t;
   auto& db = t.db.sql();
-  db.exec("INSERT INTO TempSheetList (Sheet, Balance, Expense, Market, Days) "
-          "VALUES ('A', 2.5, 3.5, 1.23456, 12.5)");
-  SQLite::Statement q(db, "SELECT Balance, Expense, Market, Days FROM TempSheetList WHERE Sheet='A'");
+  db.exec(
+      "INSERT INTO TempSheetList (Sheet, Balance, Expense, Market, Days) "
+      "VALUES ('A', 2.5, 3.5, 1.23456, 12.5)");
+  SQLite::Statement q(db,
+                      "SELECT Balance, Expense, Market, Days FROM TempSheetList WHERE Sheet='A'");
   ASSERT_TRUE(q.executeStep());
   EXPECT_EQ(q.getColumn(0).getInt64(), 2);
   EXPECT_EQ(q.getColumn(1).getInt64(), 4);
@@ -148,7 +152,8 @@ TEST(Database, ColumnTypesStoreWholeNumbersAndFourDecimals) {
   EXPECT_EQ(q.getColumn(3).getInt(), 12);
   q.reset();
   // Updates are normalised too, including arithmetic on the stored value and bound values.
-  SQLite::Statement u(db, "UPDATE TempSheetList SET Expense = Expense + ?, Market = ? WHERE Sheet='A'");
+  SQLite::Statement u(db,
+                      "UPDATE TempSheetList SET Expense = Expense + ?, Market = ? WHERE Sheet='A'");
   u.bind(1, 0.5);
   u.bind(2, 100.00015);
   u.exec();
@@ -165,7 +170,9 @@ TEST(Database, ColumnTypesStoreWholeNumbersAndFourDecimals) {
   ASSERT_TRUE(q.executeStep());
   EXPECT_EQ(q.getColumn(3).getInt(), 32767);
   EXPECT_EQ(q.getColumn(0).getInt64(), 2);
-  db.exec("INSERT INTO TempTrack VALUES ('15/01/2007','FUT',0,10.5,101.123456,7,'7','t',20070115,0,'A')");
+  db.exec(
+      "INSERT INTO TempTrack VALUES "
+      "('15/01/2007','FUT',0,10.5,101.123456,7,'7','t',20070115,0,'A')");
   EXPECT_DOUBLE_EQ(db.execAndGet("SELECT Traded FROM TempTrack").getDouble(), 101.1235);
   EXPECT_EQ(db.execAndGet("SELECT Units FROM TempTrack").getInt(), 10);
 }
@@ -228,8 +235,9 @@ TEST(Database, ACopyAsStoredIsOneUnitAloneAndPartOfItsCallersInsideOne) {
   EXPECT_EQ(sheets(), "B");
   EXPECT_TRUE(ruleApplies());
 
-  db.exec("CREATE TRIGGER [refuse] BEFORE INSERT ON [TempTrack] BEGIN SELECT RAISE(ABORT, 'no'); "
-          "END");
+  db.exec(
+      "CREATE TRIGGER [refuse] BEFORE INSERT ON [TempTrack] BEGIN SELECT RAISE(ABORT, 'no'); "
+      "END");
   EXPECT_THROW(t.db.replaceTableAsStored("TempTrack", "Track"), SQLite::Exception);
   db.exec("DROP TRIGGER [refuse]");
   EXPECT_EQ(sqlite3_get_autocommit(db.getHandle()), 1);
@@ -268,7 +276,10 @@ TEST(Database, TriggerSwitchesNest) {
 TEST(Database, UncreatableFolderFailsAndLeavesNoFile) {
   TempFolder f;
   const std::string blocker = f.file("file");
-  { std::FILE* fp = std::fopen(blocker.c_str(), "w"); std::fclose(fp); }
+  {
+    std::FILE* fp = std::fopen(blocker.c_str(), "w");
+    std::fclose(fp);
+  }
   EXPECT_THROW(Database(blocker + "/Masters/QUILLON2007.db", f.path()), std::exception);
 }
 

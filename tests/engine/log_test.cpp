@@ -1,9 +1,7 @@
-#include "clslog.h"
-
+#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
-#include <SQLiteCpp/Database.h>
-
+#include "clslog.h"
 #include "quillonerror.h"
 #include "testdb.h"
 
@@ -22,10 +20,11 @@ TEST(Log, LinesEndWithCrLfAndErrorsCarryNumberSourceAndTag) {
   log.Log("plain");
   log.LogError(QuillonError(11, "QUILLON2007", "Division by zero"), "ALL_GREEKS");
   log.LogError(QuillonError(6, "QUILLON2007", "Overflow"), "");
-  EXPECT_EQ(readFile(f.file("app.txt")),
-            "plain\r\n"
-            "15/01/2007 10:30:00 : Error 11, Source = QUILLON2007: Division by zero in ALL_GREEKS\r\n"
-            "15/01/2007 10:30:00 : Error 6, Source = QUILLON2007: Overflow\r\n");
+  EXPECT_EQ(
+      readFile(f.file("app.txt")),
+      "plain\r\n"
+      "15/01/2007 10:30:00 : Error 11, Source = QUILLON2007: Division by zero in ALL_GREEKS\r\n"
+      "15/01/2007 10:30:00 : Error 6, Source = QUILLON2007: Overflow\r\n");
 }
 
 TEST(Log, DatabaseFailuresAndUnknownObjects) {

@@ -11,9 +11,17 @@ TEST(Numbers, WholeRoundsHalvesToEvenAndFailsOutside32Bits) {
   const struct {
     double in;
     int32_t out;
-  } cases[] = {{2.5, 2},   {3.5, 4},      {-2.5, -2},        {-3.5, -4},
-               {0.5, 0},   {1.5, 2},      {2.4999, 2},       {10.75, 11},
-               {-53.25, -53}, {2147483647.0, 2147483647}, {-2147483648.0, INT32_MIN}};
+  } cases[] = {{2.5, 2},
+               {3.5, 4},
+               {-2.5, -2},
+               {-3.5, -4},
+               {0.5, 0},
+               {1.5, 2},
+               {2.4999, 2},
+               {10.75, 11},
+               {-53.25, -53},
+               {2147483647.0, 2147483647},
+               {-2147483648.0, INT32_MIN}};
   for (const auto& c : cases) EXPECT_EQ(whole(c.in), c.out) << c.in;
   EXPECT_THROW(whole(2147483647.5 + 1), QuillonError);
   EXPECT_THROW(whole(-2147483649.0), QuillonError);
@@ -40,10 +48,11 @@ TEST(Numbers, FixedFormatsRoundHalvesAwayFromZero) {
     double in;
     int decimals;
     const char* out;
-  } cases[] = {{2.5, 0, "3"},        {0.125, 2, "0.13"},   {-0.125, 2, "-0.13"},
-               {1234.5, 2, "1234.50"}, {0, 2, "0.00"},     {0.00004, 4, "0.0000"},
-               {0.00005, 4, "0.0001"}, {-0.004, 2, "0.00"}, {99.95, 1, "100.0"},
-               {1e20, 2, "100000000000000000000.00"}};
+  } cases[] = {{2.5, 0, "3"},          {0.125, 2, "0.13"},
+               {-0.125, 2, "-0.13"},   {1234.5, 2, "1234.50"},
+               {0, 2, "0.00"},         {0.00004, 4, "0.0000"},
+               {0.00005, 4, "0.0001"}, {-0.004, 2, "0.00"},
+               {99.95, 1, "100.0"},    {1e20, 2, "100000000000000000000.00"}};
   for (const auto& c : cases) EXPECT_EQ(formatFixed(c.in, c.decimals), c.out) << c.in;
 }
 
@@ -51,9 +60,16 @@ TEST(Numbers, DecimalTextIsShortestWithFifteenDigits) {
   const struct {
     double in;
     const char* out;
-  } cases[] = {{0, "0"},         {0.002, "0.002"},  {12.24, "12.24"},   {100, "100"},
-               {-3.5, "-3.5"},   {0.1 + 0.2, "0.3"}, {0.0001 / 100 * 100, "0.0001"},
-               {1e-7, "0.0000001"}, {123456789012345.0, "123456789012345"}, {1e16, "10000000000000000"},
+  } cases[] = {{0, "0"},
+               {0.002, "0.002"},
+               {12.24, "12.24"},
+               {100, "100"},
+               {-3.5, "-3.5"},
+               {0.1 + 0.2, "0.3"},
+               {0.0001 / 100 * 100, "0.0001"},
+               {1e-7, "0.0000001"},
+               {123456789012345.0, "123456789012345"},
+               {1e16, "10000000000000000"},
                {0.000001, "0.000001"}};
   for (const auto& c : cases) EXPECT_EQ(decimalText(c.in), c.out) << c.in;
 }
@@ -64,7 +80,8 @@ TEST(Numbers, ReadNumberAcceptsPlainNumbersOnly) {
   EXPECT_EQ(readNumber("+4"), 4);
   EXPECT_EQ(readNumber(".5"), 0.5);
   EXPECT_EQ(readNumber("1e3"), 1000);
-  for (const char* bad : {"", " ", "abc", "1.2.3", "12a", "--1", "inf", "nan", "1,000", "+-1", "e5"}) {
+  for (const char* bad :
+       {"", " ", "abc", "1.2.3", "12a", "--1", "inf", "nan", "1,000", "+-1", "e5"}) {
     EXPECT_FALSE(readNumber(bad).has_value()) << bad;
   }
   EXPECT_THROW(toNumber("x"), QuillonError);

@@ -51,7 +51,7 @@ TEST_F(PricingFixture, LimitValuesAtExpiryAndZeroVolatility) {
     const char* type;
     double S, X, T, v, price, delta;
   } cases[] = {
-      {"CE", 5100, 5000, 0, 0.2, 100, 1}, {"PE", 5100, 5000, 0, 0.2, 0, 0},
+      {"CE", 5100, 5000, 0, 0.2, 100, 1},  {"PE", 5100, 5000, 0, 0.2, 0, 0},
       {"PE", 4900, 5000, 0, 0.2, 100, -1}, {"CE", 5000, 5000, 0, 0.2, 0, 0.5},
       {"PE", 5000, 5000, 0, 0.2, 0, -0.5},
   };

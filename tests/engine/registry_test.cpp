@@ -1,8 +1,7 @@
-#include "sheetregistry.h"
-
 #include <gtest/gtest.h>
 
 #include "fakeports.h"
+#include "sheetregistry.h"
 
 namespace quillon {
 namespace {

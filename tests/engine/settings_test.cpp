@@ -53,8 +53,9 @@ TEST(Settings, ChangePathWithoutWindowsAndOnFailure) {
   // A failure part-way gives both folders the root and stores that.
   t.db.exec("ALTER TABLE SETTINGS RENAME COLUMN NSEEPATH TO Other");
   t.db.exec("ALTER TABLE SETTINGS ADD COLUMN NSEEPATH TEXT");
-  t.db.exec("CREATE TRIGGER fail_once BEFORE UPDATE ON SETTINGS WHEN NEW.NSEDPATH <> '/' "
-            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  t.db.exec(
+      "CREATE TRIGGER fail_once BEFORE UPDATE ON SETTINGS WHEN NEW.NSEDPATH <> '/' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
   ChangePath(t.state);
   EXPECT_EQ(t.state.varSettingPath1, "/");
   EXPECT_EQ(t.state.varSettingPath2, "/");
@@ -91,7 +92,7 @@ TEST(SystemUtilities, DateFormatAndWaitingForAProcess) {
   }
   WaitForProcess(child, t.app);
   EXPECT_GE(t.app.eventPumps, 2);  // events ran while it waited
-  EXPECT_NE(::kill(child, 0), 0);   // reaped
+  EXPECT_NE(::kill(child, 0), 0);  // reaped
   const int pumps = t.app.eventPumps;
   WaitForProcess(child, t.app);  // already ended: returns at once
   WaitForProcess(0, t.app);

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int d : {0, 2, 4}) {
     (void)quillon::formatFixed(*v, d);
     const double r = quillon::roundEven(*v, d);
-    if (std::fabs(*v) < 1e12 && std::fabs(r - *v) > 0.5 * std::pow(10.0, -d) + 1e-12 * std::fmax(1.0, std::fabs(*v))) {
+    if (std::fabs(*v) < 1e12 &&
+        std::fabs(r - *v) > 0.5 * std::pow(10.0, -d) + 1e-12 * std::fmax(1.0, std::fabs(*v))) {
       std::abort();
     }
   }

@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first byte of each chunk says how long the arrival is.
     const size_t len = 1 + (data[pos] % 97);
     const size_t take = len < size - pos ? len : size - pos;
-    const auto arrival = buffer.append(
-        std::string_view(reinterpret_cast<const char*>(data) + pos, take));
+    const auto arrival =
+        buffer.append(std::string_view(reinterpret_cast<const char*>(data) + pos, take));
     if (buffer.pending() > quillon::PriceFeedBuffer::kMaxLine) std::abort();
     for (const auto& line : arrival.lines) {
       if (line.size() > quillon::PriceFeedBuffer::kMaxLine) std::abort();
@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     pos += take;
   }
-  (void)quillon::InstrumentKey(std::string_view(reinterpret_cast<const char*>(data), size / 2),
-                               std::string_view(reinterpret_cast<const char*>(data) + size / 2,
-                                                size - size / 2));
+  (void)quillon::InstrumentKey(
+      std::string_view(reinterpret_cast<const char*>(data), size / 2),
+      std::string_view(reinterpret_cast<const char*>(data) + size / 2, size - size / 2));
   return 0;
 }

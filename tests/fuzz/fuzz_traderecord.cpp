@@ -10,7 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
   const auto parsed = quillon::ReadTradeRecord(line);
-  if (parsed.skip == quillon::LineSkip::None && parsed.record.defect == quillon::RecordDefect::None) {
+  if (parsed.skip == quillon::LineSkip::None &&
+      parsed.record.defect == quillon::RecordDefect::None) {
     const auto& r = parsed.record;
     if (!quillon::TradeDateOf(r.Timed)) std::abort();
   }

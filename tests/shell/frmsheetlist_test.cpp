@@ -614,7 +614,8 @@ TEST_F(SheetWindowTest, MenuEntriesInOrderWithHiddenOnes) {
   EXPECT_EQ(inst.logText().find("Saved"), std::string::npos);
   // Answered Yes, a save that fails says so.
   inst.db.exec(
-      "CREATE TRIGGER [refuse] BEFORE INSERT ON [SheetList] BEGIN SELECT RAISE(ABORT, 'full'); END");
+      "CREATE TRIGGER [refuse] BEFORE INSERT ON [SheetList] BEGIN SELECT RAISE(ABORT, 'full'); "
+      "END");
   inst.app.answers.push_back(MsgAnswer::Yes);
   trigger("&Save");
   ASSERT_EQ(inst.app.boxes.size(), 4u);

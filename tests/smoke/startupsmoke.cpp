@@ -77,11 +77,11 @@ int main(int argc, char** argv) {
         "the first copy opens its single-instance channel");
   check(first.state() == QProcess::Running, "the first copy waits at its disclaimer");
   const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-  check(QFile::permissions(installation) == (ownerOnly | QFile::ReadUser | QFile::WriteUser |
-                                             QFile::ExeUser),
+  check(QFile::permissions(installation) ==
+            (ownerOnly | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
         "the installation folder it created is the owner's alone");
-  check((QFile::permissions(installation + "/Outputs") & ~(ownerOnly | QFile::ReadUser |
-                                                             QFile::WriteUser | QFile::ExeUser)) ==
+  check((QFile::permissions(installation + "/Outputs") &
+         ~(ownerOnly | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser)) ==
             QFileDevice::Permissions(),
         "so is its Outputs folder");
 
