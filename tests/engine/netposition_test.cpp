@@ -1,0 +1,168 @@
+#include "netposition.h"
+
+#include <gtest/gtest.h>
+
+#include "tradebook_support.h"
+
+namespace quillon {
+namespace {
+
+struct NetPositionBook : test::TradeBook {
+  void trade(const std::string& sheet, const std::string& dated, const std::string& type,
+             double strike, int units, double price) {
+    SQLite::Statement q(db.sql(),
+                        "INSERT INTO [TempTrack] ([Dated], [F_O], [Strike], [Units], [Traded], "
+                        "[TradeNo], [TradeNum], [Timed], [DatedSort], [Units_CF], [Sheet]) "
+                        "VALUES (?, ?, ?, ?, ?, 0, '', ?, ?, 0, ?)");
+    q.bind(1, dated);
+    q.bind(2, type);
+    q.bind(3, strike);
+    q.bind(4, units);
+    q.bind(5, price);
+    q.bind(6, dated + " 10:00:00");
+    q.bind(7, DateSortKey(dated));
+    q.bind(8, sheet);
+    q.exec();
+  }
+  void setOptionPrice(const std::string& sheet, double strike, const std::string& type,
+                      double price) {
+    SQLite::Statement q(db.sql(),
+                        "UPDATE [TempSheets] SET [Price] = ? WHERE [Sheet] = ? AND [Strike] = ? "
+                        "AND [C_P] = ?");
+    q.bind(1, price);
+    q.bind(2, sheet);
+    q.bind(3, strike);
+    q.bind(4, type);
+    q.exec();
+  }
+
+  // The book worked out below: trades on 13/01 (outside), 14/01 and 15/01 (the two bounds).
+  void fill() {
+    addSheet("NIFTYJAN", "NIFTY", "20070125");
+    addSheet("RELIANCEJAN", "RELIANCE", "20070125");
+    setSheetValue("NIFTYJAN", "Market", 11);
+    setSheetValue("RELIANCEJAN", "Market", 123.125);
+    addStrike("NIFTYJAN", 4000);
+    setOptionPrice("NIFTYJAN", 4000, "CE", 123.375);
+    setOptionPrice("NIFTYJAN", 4000, "PE", 25);
+
+    trade("NIFTYJAN", "13/01/2007", "FUT", 0, 500, 99);  // outside the range
+    trade("NIFTYJAN", "14/01/2007", "FUT", 0, 100, 10);
+    trade("NIFTYJAN", "15/01/2007", "FUT", 0, -100, 12);
+    trade("NIFTYJAN", "15/01/2007", "FUT", 0, 200, 10);
+    trade("NIFTYJAN", "14/01/2007", "CE", 4000, 100, 10);
+    trade("NIFTYJAN", "15/01/2007", "CE", 4000, -100, 12);
+    trade("NIFTYJAN", "15/01/2007", "PE", 4000, -50, 30);
+    trade("RELIANCEJAN", "14/01/2007", "EQ", 0, 100, 10);
+    trade("RELIANCEJAN", "15/01/2007", "EQ", 0, 300, 20);
+    trade("RELIANCEJAN", "15/01/2007", "FUT", 0, 0, 55);
+  }
+
+  // The row's 17 values by the key (C_P, Sheet, Strike); fails the test when there is none.
+  std::vector<CellValue> row(const RowSet& r, const std::string& type, const std::string& sheet,
+                             double strike) {
+    for (const auto& cells : r.rows) {
+      if (cellText(cells[4]) == type && cellText(cells[1]) == sheet &&
+          cellNumber(cells[3]) == strike) {
+        return cells;
+      }
+    }
+    ADD_FAILURE() << "no row " << type << " " << sheet << " " << strike;
+    return std::vector<CellValue>(17);
+  }
+};
+
+// Columns 6 to 17 of a row: BuyQty, BuyAvg, BuyValue, SellQty, SellAvg, SellValue, NetQty,
+// NetAvg, NetValue, MarketPrice, MTMVPosition, MTMG_L.
+using Figures = std::array<double, 12>;
+Figures figures(const std::vector<CellValue>& cells) {
+  Figures f{};
+  for (int i = 0; i < 12; ++i) f[i] = cellNumber(cells[5 + i]);
+  return f;
+}
+
+TEST(NetPosition, ABookWorkedOutByHand) {
+  NetPositionBook book;
+  book.fill();
+  ASSERT_TRUE(BuildNetPosition(book.state, "14/01/2007", "15/01/2007"));
+  const RowSet r = ReadNetPosition(book.state);
+  ASSERT_EQ(r.columns.size(), 17u);
+  EXPECT_EQ(r.columns.front(), "Symbol");
+  EXPECT_EQ(r.columns.back(), "MTMG_L");
+  ASSERT_EQ(r.rows.size(), 5u);
+
+  // Future: bought 100 + 200 at 10, sold 100 at 12 (the 13/01 buy is outside); mark 11.
+  // NetQty 200, NetAvg (3000 - 1200) / 200 = 9, NetValue 1200 - 3000 = -1800,
+  // MTMVPosition 11 x 200 = 2200, MTMG_L 400.
+  const auto fut = book.row(r, "FUT", "NIFTYJAN", 0);
+  EXPECT_EQ(cellText(fut[0]), "NIFTY");
+  EXPECT_EQ(cellText(fut[2]), "25JAN2007");
+  EXPECT_EQ(figures(fut), (Figures{300, 10, 3000, 100, 12, 1200, 200, 9, -1800, 11, 2200, 400}));
+
+  // Flat call: bought 100 at 10, sold 100 at 12: the realised 200 in NetAvg; the model price
+  // 123.375 is stored as 123.38 (a half to the even neighbour).
+  EXPECT_EQ(figures(book.row(r, "CE", "NIFTYJAN", 4000)),
+            (Figures{100, 10, 1000, 100, 12, 1200, 0, 200, 200, 123.38, 0, 200}));
+
+  // Put, sold 50 at 30, marked at its model price 25: NetValue 1500, MTMVPosition 25 x -50 =
+  // -1250, MTMG_L 250; only sells, so NetAvg is the sell average.
+  EXPECT_EQ(figures(book.row(r, "PE", "NIFTYJAN", 4000)),
+            (Figures{0, 0, 0, 50, 30, 1500, -50, 30, 1500, 25, -1250, 250}));
+
+  // Equity: 100 at 10 and 300 at 20 average (1000 + 6000) / 400 = 17.5; the market 123.125 is
+  // stored as 123.12; MTMVPosition 123.12 x 400 = 49248, MTMG_L 49248 - 7000 = 42248.
+  const auto eq = book.row(r, "EQ", "RELIANCEJAN", 0);
+  const Figures e = figures(eq);
+  EXPECT_EQ((std::array<double, 9>{e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7], e[8]}),
+            (std::array<double, 9>{400, 17.5, 7000, 0, 0, 0, 400, 17.5, -7000}));
+  EXPECT_DOUBLE_EQ(e[9], 123.12);
+  EXPECT_NEAR(e[10], 49248, 1e-6);
+  EXPECT_NEAR(e[11], 42248, 1e-6);
+
+  // A zero-unit trade makes its row and leaves quantities and averages at 0: merging 0 units at
+  // 55 into nothing gives -(-1 x 0 + 0 x 55) / 1 = 0.
+  EXPECT_EQ(figures(book.row(r, "FUT", "RELIANCEJAN", 0)),
+            (Figures{0, 0, 0, 0, 0, 0, 0, 0, 0, 123.12, 0, 0}));
+  EXPECT_TRUE(book.app.status[2].empty());
+}
+
+TEST(NetPosition, EmptyRangesLeaveAnEmptyTableAndSaySo) {
+  struct Case {
+    const char* from;
+    const char* to;
+  };
+  for (const Case c : {Case{"01/02/2007", "28/02/2007"}, Case{"15/01/2007", "14/01/2007"}}) {
+    NetPositionBook book;
+    book.fill();
+    ASSERT_TRUE(BuildNetPosition(book.state, "14/01/2007", "15/01/2007"));
+    ASSERT_TRUE(BuildNetPosition(book.state, c.from, c.to));
+    EXPECT_TRUE(ReadNetPosition(book.state).rows.empty()) << c.from << " " << c.to;
+    EXPECT_EQ(book.app.status[2], "RECORD 0 FOR NET POSITION");
+  }
+}
+
+TEST(NetPosition, AFailedBuildLeavesThePreviousTableLogsAndShowsIt) {
+  NetPositionBook book;
+  book.fill();
+  ASSERT_TRUE(BuildNetPosition(book.state, "14/01/2007", "15/01/2007"));
+  const RowSet before = ReadNetPosition(book.state);
+  // Two buys of 2,000,000,000 units: their sum is beyond a 32-bit quantity.
+  book.trade("NIFTYJAN", "16/01/2007", "FUT", 0, 2000000000, 1);
+  book.trade("NIFTYJAN", "16/01/2007", "FUT", 0, 2000000000, 1);
+
+  EXPECT_FALSE(BuildNetPosition(book.state, "14/01/2007", "16/01/2007"));
+  const RowSet after = ReadNetPosition(book.state);
+  EXPECT_EQ(after.rows, before.rows);
+  EXPECT_NE(book.logText().find("Overflow in NETPOSITION"), std::string::npos) << book.logText();
+  ASSERT_EQ(book.app.boxes.size(), 1u);
+  EXPECT_EQ(book.app.boxes[0].text, "Overflow");
+}
+
+TEST(NetPosition, ExpiryCodes) {
+  EXPECT_EQ(ExpiryCode("27/01/2011"), "27JAN2011");
+  EXPECT_EQ(ExpiryCode("1/12/2007"), "01DEC2007");
+  EXPECT_EQ(ExpiryCode("no date"), "no date");
+}
+
+}  // namespace
+}  // namespace quillon
