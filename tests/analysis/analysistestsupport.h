@@ -12,6 +12,15 @@ namespace quillon::test {
 // The dialogs' installation with a way to book trades and open strikes directly into the working
 // copies. The clock stands at 15/01/2007.
 struct AnalysisFixture : DialogFixture {
+  // A sheet of a symbol that the symbol master may not list yet.
+  void makeAnySheet(const std::string& symbol, const std::string& month3, unsigned month,
+                    const std::string& middle = "3500") {
+    SQLite::Statement q(t.db.sql(),
+                        "INSERT OR IGNORE INTO [ScriptMaster] VALUES (?, 100, 2, 12, 12, 0)");
+    q.bind(1, symbol);
+    q.exec();
+    makeSheet(symbol, month3, month, middle);
+  }
   void trade(const std::string& sheet, const std::string& dated, const std::string& type,
              double strike, int units, double price) {
     SQLite::Statement q(t.db.sql(),

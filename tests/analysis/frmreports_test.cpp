@@ -1,0 +1,268 @@
+#include "frmreports.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <memory>
+
+#include "analysistestsupport.h"
+#include "frmreportviewer.h"
+#include "reportlayouts.h"
+
+namespace quillon {
+namespace {
+
+using test::pdfText;
+using test::RecordingSheetWindow;
+
+struct ReportsWindow : test::AnalysisFixture {
+  ReportsWindow() {
+    makeSheet("NIFTY", "JAN", 1);                // strikes 3400 .. 3600
+    makeAnySheet("RELIANCE", "JAN", 1, "1500");  // no open strikes
+    makeAnySheet("O'REILLY", "FEB", 2, "500");   // a key with a quote in it
+    setSheet("NIFTYJAN", "Market", 3512.25);
+    setSheet("NIFTYJAN", "Future", 50);
+    setSheet("NIFTYJAN", "Traded", 3490);
+    setSheet("NIFTYJAN", "Balance", 1500);
+    setSheet("NIFTYJAN", "Expense", 21);
+    setSheet("NIFTYJAN", "NetBalance", 1479);
+    setSheet("RELIANCEJAN", "Market", 1510);
+    setSheet("RELIANCEJAN", "Balance", -200);
+    setSheet("O'REILLYFEB", "Market", 505);
+    openStrike("NIFTYJAN", 3600, "PE", -50, 30, 22);
+    openStrike("NIFTYJAN", 3500, "CE", 100, 12.5, 15.25);
+    openStrike("O'REILLYFEB", 500, "CE", 7, 3, 4);
+    // A future sold 100 at 1000: charges on 100,000 of turnover.
+    trade("NIFTYJAN", "15/01/2007", "FUT", 0, -100, 1000);
+    // Simulation rows as the simulation window left them.
+    t.db.exec(
+        "INSERT INTO TempSim VALUES (3500, 1234.5, 1, 2, 3, 4, 5, 6, 2345.75, 7, 8, 9, 10, 11, "
+        "12, 'NIFTYJAN')");
+  }
+  ~ReportsWindow() {
+    delete w.data();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (qobject_cast<frmReportViewer*>(top)) delete top;
+    }
+  }
+
+  void open() { w = new frmReports(ctx); }
+  void choose(const char* option) { w->findChild<QRadioButton*>(option)->setChecked(true); }
+  void ok() { w->findChild<QPushButton*>("Command1")->click(); }
+  void current(const std::string& key) {
+    active = std::make_unique<RecordingSheetWindow>(ctx, key);
+    main.active = active.get();
+  }
+  // The viewer's printout as a PDF and read back.
+  std::string printed(ReportKind kind) {
+    frmReportViewer* viewer = frmReportViewer::find(kind);
+    if (!viewer) return "(no viewer)";
+    const std::string path = t.folder.file(viewer->objectName().toStdString() + ".pdf");
+    EXPECT_TRUE(viewer->exportPdf(path));
+    return pdfText(path);
+  }
+  std::vector<std::string> tempSheet() {
+    std::vector<std::string> rows;
+    SQLite::Statement q(t.db.sql(),
+                        "SELECT Sheet, Strike, C_P, Units FROM TempSheet ORDER BY rowid");
+    while (q.executeStep()) {
+      rows.push_back(q.getColumn(0).getString() + " " + q.getColumn(1).getString() + " " +
+                     q.getColumn(2).getString() + " " + q.getColumn(3).getString());
+    }
+    return rows;
+  }
+
+  QPointer<frmReports> w;
+  std::unique_ptr<RecordingSheetWindow> active;
+};
+
+TEST(frmReports, OpensWithTheCurrentSheetAndTheOnePageSummary) {
+  ReportsWindow f;
+  f.open();
+  EXPECT_EQ(f.w->windowTitle(), "Select Report");
+  EXPECT_TRUE(f.w->findChild<QRadioButton*>("optCurrentSheet")->isChecked());
+  EXPECT_TRUE(f.w->findChild<QRadioButton*>("optSheetSummaryOnePage")->isChecked());
+  EXPECT_EQ(f.w->findChild<QRadioButton*>("optCallPutSummury")->text(), "Call Put Summury");
+}
+
+TEST(frmReports, AllSheetsFillTempSheetWithOpenStrikesAndAFillerForASheetWithout) {
+  ReportsWindow f;
+  f.open();
+  f.choose("optAllSheets");
+  f.choose("optMargin");
+  f.ok();
+  // The sheets as the table returns them (by key, through its index); a sheet's rows by strike,
+  // then call before put; one filler row bearing its key for the sheet without open strikes.
+  EXPECT_EQ(f.tempSheet(), (std::vector<std::string>{"NIFTYJAN 3500 CE 100", "NIFTYJAN 3600 PE -50",
+                                                     "O'REILLYFEB 500 CE 7", "RELIANCEJAN 0 0 0"}));
+  // "&Margin" has no printout: no viewer opens.
+  EXPECT_EQ(frmReportViewer::find(ReportKind::Margin), nullptr);
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    EXPECT_EQ(qobject_cast<frmReportViewer*>(top), nullptr);
+  }
+}
+
+TEST(frmReports, TheCurrentSheetScopeShowsOneSheetOnlyAlsoForAKeyWithAQuote) {
+  for (const std::string key : {"O'REILLYFEB", "RELIANCEJAN"}) {
+    ReportsWindow f;
+    f.current(key);
+    f.open();
+    f.choose("optOpenPosition");
+    f.ok();
+    EXPECT_TRUE(f.t.app.boxes.empty()) << f.t.app.boxTexts().front();
+    const std::string text = f.printed(ReportKind::OpenPosition);
+    EXPECT_NE(text.find("Sheet : " + key), std::string::npos) << text;
+    for (const std::string other : {"NIFTYJAN", "RELIANCEJAN", "O'REILLYFEB"}) {
+      if (other != key) {
+        EXPECT_EQ(text.find(other), std::string::npos) << other << "\n" << text;
+      }
+    }
+  }
+  // The quoted key's one open strike: 7 bought at 3, marked at 4: value 28, MTM 7.
+  ReportsWindow f;
+  f.current("O'REILLYFEB");
+  f.open();
+  f.choose("optOpenPosition");
+  f.ok();
+  EXPECT_EQ(f.tempSheet(), (std::vector<std::string>{"O'REILLYFEB 500 CE 7"}));
+  const std::string text = f.printed(ReportKind::OpenPosition);
+  EXPECT_NE(text.find("28.00"), std::string::npos) << text;
+  EXPECT_NE(text.find("7.00"), std::string::npos) << text;
+}
+
+TEST(frmReports, WithoutASheetWindowTheCurrentSheetScopeAsksForOne) {
+  ReportsWindow f;
+  f.open();
+  f.ok();
+  EXPECT_EQ(f.t.app.boxTexts(), (std::vector<std::string>{"Load a Sheet First"}));
+  EXPECT_EQ(frmReportViewer::find(ReportKind::SheetSummaryOnePage), nullptr);
+}
+
+// Each report over all sheets, printed to PDF: the caption, the page number and the figures the
+// tables hold, worked out by hand.
+TEST(frmReports, EachReportPrintsTheFiguresOfItsTables) {
+  struct Case {
+    const char* option;
+    ReportKind kind;
+    std::vector<std::string> figures;
+  };
+  const std::vector<Case> cases = {
+      {"optSheetSummaryOnePage",
+       ReportKind::SheetSummaryOnePage,
+       {"Tarnwell : Sheet Summury Report", "NIFTYJAN", "RELIANCEJAN", "O'REILLYFEB", "3512.25",
+        "1510.00", "1479.00", "-200.00",
+        // Balance total 1500 - 200 = 1300.
+        "1300.00"}},
+      {"optSheetSummary",
+       ReportKind::SheetSummary,
+       {"Tarnwell : Sheet Summury Report", "Symbol : NIFTY", "Symbol : RELIANCE", "Group Total",
+        "Grand Total", "1300.00"}},
+      {"optSheetReport",
+       ReportKind::SheetReport,
+       {"Tarnwell : Sheet Report", "Sheet : NIFTYJAN", "3500.00", "15.25", "3600.00", "-50.00",
+        "22.00", "No open strikes", "Sheet : O'REILLYFEB"}},
+      {"optOpenPosition",
+       ReportKind::OpenPosition,
+       {"Tarnwell : Open Position Report",
+        // Call: 100 x 15.25 = 1525 at the mark, (15.25 - 12.5) x 100 = 275 gained; put:
+        // -50 x 22 = -1100, (22 - 30) x -50 = 400; future: 50 x 3512.25 = 175612.50,
+        // (3512.25 - 3490) x 50 = 1112.50; the sheet's MTM 275 + 400 + 1112.50 = 1787.50;
+        // all sheets add the quoted sheet's 7: 1794.50.
+        "1525.00", "275.00", "-1100.00", "400.00", "175612.50", "1112.50", "1787.50", "1794.50"}},
+      {"optSimulation",
+       ReportKind::Simulation,
+       {"Tarnwell : Simulation Report", "1234.50", "2345.75", "No simulation rows"}},
+      {"optExpenses",
+       ReportKind::Expenses,
+       {"Tarnwell : Expense Report", "15/01/2007",
+        // On 100,000: transaction 0.002% = 2, stamp 0.002% = 2, protection 0.0001% = 0.10,
+        // turnover 0.0002% = 0.20, securities tax 0.017% = 17 (a sell), no brokerage:
+        // 21.30 in all.
+        "2.00", "0.10", "0.20", "17.00", "21.30", "No expenses"}},
+  };
+  for (const Case& c : cases) {
+    ReportsWindow f;
+    f.open();
+    f.choose("optAllSheets");
+    f.choose(c.option);
+    f.ok();
+    ASSERT_NE(frmReportViewer::find(c.kind), nullptr) << c.option;
+    EXPECT_EQ(frmReportViewer::find(c.kind)->windowTitle().toStdString(), c.figures.front());
+    const std::string text = f.printed(c.kind);
+    EXPECT_NE(text.find("Page 1 of 1"), std::string::npos) << c.option << "\n" << text;
+    EXPECT_NE(text.find("Run : 15/01/2007 10:30:00"), std::string::npos) << c.option;
+    for (const std::string& figure : c.figures) {
+      EXPECT_NE(text.find(figure), std::string::npos) << c.option << ": " << figure << "\n" << text;
+    }
+  }
+}
+
+TEST(frmReports, AnOpenViewerIsBroughtForwardAndKeepsItsPrintout) {
+  ReportsWindow f;
+  f.open();
+  f.choose("optAllSheets");
+  f.choose("optSheetSummaryOnePage");
+  f.ok();
+  frmReportViewer* first = frmReportViewer::find(ReportKind::SheetSummaryOnePage);
+  ASSERT_NE(first, nullptr);
+  f.setSheet("NIFTYJAN", "Market", 4321);
+  f.ok();
+  EXPECT_EQ(frmReportViewer::find(ReportKind::SheetSummaryOnePage), first);
+  EXPECT_EQ(f.printed(ReportKind::SheetSummaryOnePage).find("4321.00"), std::string::npos);
+
+  // Closed and chosen again: the data as prepared now.
+  first->close();
+  test::settle();
+  EXPECT_EQ(frmReportViewer::find(ReportKind::SheetSummaryOnePage), nullptr);
+  f.ok();
+  EXPECT_NE(f.printed(ReportKind::SheetSummaryOnePage).find("4321.00"), std::string::npos);
+}
+
+TEST(frmReportViewer, TurnsPagesAndZooms) {
+  ReportsWindow f;
+  // Enough sheets to fill several pages of the group-wise summary.
+  for (int i = 0; i < 40; ++i) {
+    f.makeAnySheet("SYM" + std::to_string(i), "MAR", 3, "1000");
+  }
+  frmReportViewer viewer(f.ctx, ReportKind::SheetSummary, ReportScope{});
+  const int pages = viewer.document().pageCount();
+  ASSERT_GT(pages, 1);
+  auto* label = viewer.findChild<QLabel*>("lblPage");
+  EXPECT_EQ(label->text(), QString("Page 1 of %1").arg(pages));
+  viewer.findChild<QPushButton*>("cmdNext")->click();
+  EXPECT_EQ(viewer.page(), 1);
+  viewer.findChild<QPushButton*>("cmdLast")->click();
+  EXPECT_EQ(label->text(), QString("Page %1 of %1").arg(pages));
+  EXPECT_FALSE(viewer.findChild<QPushButton*>("cmdNext")->isEnabled());
+  viewer.findChild<QPushButton*>("cmdFirst")->click();
+  EXPECT_EQ(viewer.page(), 0);
+  EXPECT_FALSE(viewer.findChild<QPushButton*>("cmdPrevious")->isEnabled());
+
+  viewer.setZoom(2.0);
+  const QSize big = viewer.findChild<QLabel*>("pageView")->size();
+  viewer.setZoom(0.5);
+  const QSize small = viewer.findChild<QLabel*>("pageView")->size();
+  EXPECT_NEAR(big.width(), 4 * small.width(), 4);
+
+  // The PDF has every page, numbered.
+  const std::string path = f.t.folder.file("long.pdf");
+  ASSERT_TRUE(viewer.exportPdf(path));
+  const std::string text = pdfText(path);
+  EXPECT_NE(text.find(QString("Page %1 of %1").arg(pages).toStdString()), std::string::npos);
+  EXPECT_NE(text.find("Symbol : SYM39"), std::string::npos);
+}
+
+TEST(frmReportViewer, APdfThatCannotBeWrittenSaysSoAndLeavesNoFile) {
+  ReportsWindow f;
+  frmReportViewer viewer(f.ctx, ReportKind::SheetSummaryOnePage, ReportScope{});
+  EXPECT_FALSE(viewer.exportPdf(f.t.folder.file("missing/report.pdf")));
+  EXPECT_EQ(f.t.app.boxTexts(),
+            (std::vector<std::string>{"Unable to write " + f.t.folder.file("missing/report.pdf")}));
+  EXPECT_FALSE(std::filesystem::exists(f.t.folder.file("missing")));
+}
+
+}  // namespace
+}  // namespace quillon
