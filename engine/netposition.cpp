@@ -1,12 +1,15 @@
 #include "netposition.h"
 
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <tuple>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "database.h"
@@ -52,6 +55,60 @@ int32_t dayOf(const std::string& text) {
   return sortKey(*d);
 }
 
+// The yyyymmdd key of a trade's "dd/mm/yyyy" date text; 0 when it is no date.
+int32_t tradeDay(const char* text, int length) {
+  if (length == 10 && text[2] == '/' && text[5] == '/') {
+    int32_t digits[8];
+    const int at[8] = {6, 7, 8, 9, 3, 4, 0, 1};
+    bool plain = true;
+    for (int i = 0; i < 8; ++i) {
+      const char c = text[at[i]];
+      plain = plain && c >= '0' && c <= '9';
+      digits[i] = c - '0';
+    }
+    const int month = digits[4] * 10 + digits[5];
+    const int day = digits[6] * 10 + digits[7];
+    // Days up to 28 are in every month; others are checked as the calendar has them.
+    if (plain && month >= 1 && month <= 12 && day >= 1 && day <= 28) {
+      int32_t key = 0;
+      for (const int32_t d : digits) key = key * 10 + d;
+      return key;
+    }
+  }
+  const std::optional<Date> d = parseDate(std::string_view(text, static_cast<std::size_t>(length)));
+  return d ? sortKey(*d) : 0;
+}
+
+enum class Instrument { Future, Equity, Call, Put };
+
+// A statement read through SQLite's own calls: the read of every trade of the book is the hot
+// path, and these calls copy nothing.
+class RawQuery {
+ public:
+  RawQuery(Database& db, const char* sql) : db_(db.sql().getHandle()) {
+    if (sqlite3_prepare_v2(db_, sql, -1, &stmt_, nullptr) != SQLITE_OK) fail();
+  }
+  ~RawQuery() { sqlite3_finalize(stmt_); }
+  RawQuery(const RawQuery&) = delete;
+  RawQuery& operator=(const RawQuery&) = delete;
+
+  sqlite3_stmt* get() const { return stmt_; }
+  // True while there is a row; a failure is the database's.
+  bool step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) fail();
+    return false;
+  }
+
+ private:
+  [[noreturn]] void fail() const {
+    throw QuillonError(errnum::Database, "QUILLON2007", sqlite3_errmsg(db_));
+  }
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
 void build(AppState& state, int32_t from, int32_t to) {
   Database& db = state.db;
   db.exec("DELETE FROM [NetPosition]");
@@ -59,82 +116,108 @@ void build(AppState& state, int32_t from, int32_t to) {
   struct SheetRow {
     std::string sheet, symbol, expiry;
     double market;
+    // The sheet's rows in the order they first appear, found again by instrument and strike.
+    std::vector<Position> rows;
+    std::map<std::pair<Instrument, double>, std::size_t> index;
   };
   std::vector<SheetRow> sheets;
   {
     SQLite::Statement list(db.sql(),
                            "SELECT [Sheet], [Symbol], [Expiry], [Market] FROM [TempSheetList]");
     while (list.executeStep()) {
-      sheets.push_back({textOf(list.getColumn(0)), textOf(list.getColumn(1)),
-                        textOf(list.getColumn(2)), list.getColumn(3).getDouble()});
+      SheetRow s;
+      s.sheet = textOf(list.getColumn(0));
+      s.symbol = textOf(list.getColumn(1));
+      s.expiry = ExpiryCode(textOf(list.getColumn(2)));
+      s.market = list.getColumn(3).getDouble();
+      sheets.push_back(std::move(s));
     }
   }
+  // The sheets by key; a key given twice counts once, as the first row.
+  std::unordered_map<std::string_view, std::size_t> byKey;
+  for (std::size_t i = 0; i < sheets.size(); ++i) byKey.emplace(sheets[i].sheet, i);
 
-  // The rows in the order they first appear, found again by (C_P, Sheet, Symbol, Strike).
-  std::vector<Position> rows;
-  std::map<std::tuple<std::string, std::string, std::string, double>, std::size_t> index;
-  if (from <= to) {
-    // The index on (Sheet, DatedSort) narrows the read to the range; each trade's own date text
-    // then decides, as it is what the trade track shows.
-    SQLite::Statement trades(db.sql(),
-                             "SELECT [Dated], [F_O], [Strike], [Units], [Traded] FROM [TempTrack] "
-                             "WHERE [Sheet] = ? AND [DatedSort] BETWEEN ? AND ?");
+  if (from <= to && !sheets.empty()) {
+    // The date sort key narrows the read to the range (through its index); each trade's own date
+    // text then decides, as it is what the trade track shows. Trades of sheets that no longer
+    // exist are passed over.
+    RawQuery trades(db,
+                    "SELECT [Sheet], [Dated], [F_O], [Strike], [Units], [Traded] FROM "
+                    "[TempTrack] WHERE [DatedSort] BETWEEN ? AND ?");
     SQLite::Statement optionMark(
         db.sql(),
         "SELECT [Price] FROM [TempSheets] WHERE [C_P] = ? AND [Strike] = ? AND [Sheet] = ?");
-    for (const SheetRow& s : sheets) {
-      const std::string expiry = ExpiryCode(s.expiry);
-      trades.reset();
-      trades.bind(1, s.sheet);
-      trades.bind(2, from);
-      trades.bind(3, to);
-      while (trades.executeStep()) {
-        const std::string dated = textOf(trades.getColumn(0));
-        const std::optional<Date> d = parseDate(dated);
-        if (!d) continue;
-        const int32_t day = sortKey(*d);
-        if (day < from || day > to) continue;
+    sqlite3_stmt* q = trades.get();
+    sqlite3_bind_int(q, 1, from);
+    sqlite3_bind_int(q, 2, to);
+    while (trades.step()) {
+      const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+      if (key == nullptr) continue;
+      const auto found = byKey.find(std::string_view(key, sqlite3_column_bytes(q, 0)));
+      if (found == byKey.end()) continue;
+      SheetRow& s = sheets[found->second];
 
-        const std::string type = textOf(trades.getColumn(1));
-        const bool option = type == "CE" || type == "PE";
-        if (!option && type != "FUT" && type != "EQ") continue;
-        const double strike = option ? trades.getColumn(2).getDouble() : 0.0;
+      const auto* dated = reinterpret_cast<const char*>(sqlite3_column_text(q, 1));
+      if (dated == nullptr) continue;
+      const int32_t day = tradeDay(dated, sqlite3_column_bytes(q, 1));
+      if (day < from || day > to) continue;
 
-        auto key = std::make_tuple(type, s.sheet, s.symbol, strike);
-        auto found = index.find(key);
-        if (found == index.end()) {
-          double mark = s.market;
-          if (option) {
-            // A strike without its row has no model price: it is marked at 0.
-            optionMark.reset();
-            optionMark.bind(1, type);
-            optionMark.bind(2, strike);
-            optionMark.bind(3, s.sheet);
-            mark = optionMark.executeStep() ? optionMark.getColumn(0).getDouble() : 0.0;
-          }
-          Position p;
-          p.symbol = s.symbol;
-          p.sheet = s.sheet;
-          p.expiry = expiry;
-          p.strike = strike;
-          p.type = type;
-          p.mark = roundEven(mark, 2);
-          rows.push_back(std::move(p));
-          found = index.emplace(std::move(key), rows.size() - 1).first;
+      const auto* typeText = reinterpret_cast<const char*>(sqlite3_column_text(q, 2));
+      const std::string_view type = typeText ? typeText : "";
+      Instrument instrument;
+      if (type == "FUT") {
+        instrument = Instrument::Future;
+      } else if (type == "EQ") {
+        instrument = Instrument::Equity;
+      } else if (type == "CE") {
+        instrument = Instrument::Call;
+      } else if (type == "PE") {
+        instrument = Instrument::Put;
+      } else {
+        continue;
+      }
+      const bool option = instrument == Instrument::Call || instrument == Instrument::Put;
+      const double strike = option ? sqlite3_column_double(q, 3) : 0.0;
+
+      auto row = s.index.find({instrument, strike});
+      if (row == s.index.end()) {
+        double mark = s.market;
+        if (option) {
+          // A strike without its row has no model price: it is marked at 0.
+          optionMark.reset();
+          optionMark.bind(1, std::string(type));
+          optionMark.bind(2, strike);
+          optionMark.bind(3, s.sheet);
+          mark = optionMark.executeStep() ? optionMark.getColumn(0).getDouble() : 0.0;
         }
+        Position p;
+        p.symbol = s.symbol;
+        p.sheet = s.sheet;
+        p.expiry = s.expiry;
+        p.strike = strike;
+        p.type = std::string(type);
+        p.mark = roundEven(mark, 2);
+        s.rows.push_back(std::move(p));
+        row = s.index.emplace(std::make_pair(instrument, strike), s.rows.size() - 1).first;
+      }
 
-        Position& p = rows[found->second];
-        const int64_t units = trades.getColumn(3).getInt64();
-        const double traded = trades.getColumn(4).getDouble();
-        if (units >= 0) {
-          p.buyAvg = WeightedAvgPrice(whole(p.buyQty), p.buyAvg, whole(units), traded, 1);
-          p.buyQty = whole(p.buyQty + units);
-        } else {
-          p.sellAvg = WeightedAvgPrice(whole(p.sellQty), p.sellAvg, whole(-units), traded, 1);
-          p.sellQty = whole(p.sellQty - units);
-        }
+      Position& p = s.rows[row->second];
+      const int64_t units = sqlite3_column_int64(q, 4);
+      const double traded = sqlite3_column_double(q, 5);
+      if (units >= 0) {
+        p.buyAvg = WeightedAvgPrice(whole(p.buyQty), p.buyAvg, whole(units), traded, 1);
+        p.buyQty = whole(p.buyQty + units);
+      } else {
+        p.sellAvg = WeightedAvgPrice(whole(p.sellQty), p.sellAvg, whole(-units), traded, 1);
+        p.sellQty = whole(p.sellQty - units);
       }
     }
+  }
+
+  // The rows sheet by sheet, in the order of the sheets.
+  std::vector<Position> rows;
+  for (SheetRow& s : sheets) {
+    for (Position& p : s.rows) rows.push_back(std::move(p));
   }
 
   if (rows.empty()) {

@@ -1,0 +1,196 @@
+// The net position over the year's book (all of it, and one day of it), its workbook export of
+// 10,000 rows through the real window, and the sheet report of a 200-strike sheet rendered to PDF.
+#include <SQLiteCpp/Statement.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "appstate.h"
+#include "clslog.h"
+#include "database.h"
+#include "frmnetposition.h"
+#include "gridhelpers.h"
+#include "metrics.h"
+#include "netposition.h"
+#include "reportlayouts.h"
+#include "reports.h"
+#include "shellcontext.h"
+#include "silentport.h"
+#include "windowlaunchers.h"
+#include "yearbook.h"
+
+namespace {
+
+using namespace quillon;
+using bench::SilentPort;
+
+class BenchMain : public MainWindowPort {
+ public:
+  void QuitApplication() override {}
+  void RefreshSheetList() override {}
+  std::string selectedSheet() const override { return {}; }
+  void OpenSheetWindow() override {}
+  QMdiArea* mdiArea() override { return nullptr; }
+  QWidget* mainWidget() override { return nullptr; }
+  frmSheetList* activeSheetWindow() override { return nullptr; }
+};
+
+// The clock of the benchmarks: 10/05/2006, a day of the generated year.
+DateTime benchNow() {
+  DateTime t;
+  t.date = Date{std::chrono::year{2006}, std::chrono::month{5}, std::chrono::day{10}};
+  t.hour = 12;
+  return t;
+}
+
+// An installation in a temporary folder, filled by `fill` in one transaction.
+class Book {
+ public:
+  template <typename Fill>
+  explicit Book(Fill fill) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "quillon-bench-XXXXXX").string();
+    folder_ = ::mkdtemp(tmpl.data());
+    db_ = std::make_unique<Database>(folder_ + "/Masters/QUILLON2007.db", folder_);
+    log_ = std::make_unique<clsLog>(folder_);
+    log_->FileName(folder_ + "/LogQUILLON2007.txt");
+    state_ = std::make_unique<AppState>(*db_, *log_, port_, folder_, benchNow);
+    ctx_ = std::make_unique<ShellContext>(ShellContext{*state_, launchers_, main_});
+    db_->exec("BEGIN");
+    fill(*db_);
+    db_->exec("COMMIT");
+  }
+  ~Book() {
+    ctx_.reset();
+    state_.reset();
+    log_.reset();
+    db_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  AppState& state() { return *state_; }
+  ShellContext& ctx() { return *ctx_; }
+  std::string file(const std::string& name) const { return folder_ + "/" + name; }
+
+ private:
+  std::string folder_;
+  SilentPort port_;
+  BenchMain main_;
+  NoWindowLaunchers launchers_;
+  std::unique_ptr<Database> db_;
+  std::unique_ptr<clsLog> log_;
+  std::unique_ptr<AppState> state_;
+  std::unique_ptr<ShellContext> ctx_;
+};
+
+template <typename Run>
+void measure(benchmark::State& st, const char* metric, Run run) {
+  std::vector<double> ms;
+  for (auto _ : st) {
+    const auto t0 = std::chrono::steady_clock::now();
+    run();
+    ms.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  std::sort(ms.begin(), ms.end());
+  if (!ms.empty()) bench::Metrics::of().set(metric, ms[ms.size() / 2], "ms");
+}
+
+Book& yearBook() {
+  static Book book([](Database& db) { bench::writeYearOfTrades(db, 1000000); });
+  return book;
+}
+
+void BM_NetPositionYear(benchmark::State& st) {
+  Book& book = yearBook();
+  measure(st, "net_position_1m_trades_ms", [&] {
+    if (!BuildNetPosition(book.state(), "01/01/2006", "31/12/2006")) st.SkipWithError("failed");
+  });
+}
+
+void BM_NetPositionOneDay(benchmark::State& st) {
+  Book& book = yearBook();
+  measure(st, "net_position_one_day_ms", [&] {
+    if (!BuildNetPosition(book.state(), "10/05/2006", "10/05/2006")) st.SkipWithError("failed");
+  });
+}
+
+// 50 sheets of 100 strikes, one trade today in each call and put: 10,000 net position rows.
+void tenThousandRows(Database& db) {
+  for (int s = 0; s < 50; ++s) {
+    const std::string sheet = "SYM" + std::to_string(s) + "MAY";
+    SQLite::Statement list(db.sql(),
+                           "INSERT INTO [TempSheetList] ([Sheet], [Market], [Expiry], [Symbol], "
+                           "[ExpSort]) VALUES (?, 5000, '25/05/2006', ?, '20060525')");
+    list.bind(1, sheet);
+    list.bind(2, "SYM" + std::to_string(s));
+    list.exec();
+    SQLite::Statement rows(db.sql(),
+                           "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE "
+                           "i + 1 < 100), c(cp) AS (SELECT 'CE' UNION ALL SELECT 'PE') "
+                           "INSERT INTO [TempTrack] SELECT '10/05/2006', cp, 4000 + 10 * i, "
+                           "CASE cp WHEN 'CE' THEN 50 ELSE -50 END, 10 + i * 0.05, 1, i, "
+                           "'10/05/2006 10:00:00', 20060510, 0, ? FROM k, c");
+    rows.bind(1, sheet);
+    rows.exec();
+  }
+}
+
+void BM_Export10k(benchmark::State& st) {
+  Book book(tenThousandRows);
+  frmNetPosition window(book.ctx());  // builds today's net position as it opens
+  if (window.grid().Rows() != 10003) st.SkipWithError("not 10,000 rows");
+  const std::string path = book.file("np.xlsx");
+  measure(st, "export_10k_rows_ms", [&] { window.ExportNetPositionToExcel(path); });
+}
+
+// One sheet of 200 strikes, every call and put open.
+void twoHundredStrikes(Database& db) {
+  db.exec(
+      "INSERT INTO [TempSheetList] ([Sheet], [Market], [Future], [Traded], [Expiry], [Symbol], "
+      "[ExpSort], [Days], [CallIV], [PutIV]) VALUES ('NIFTYMAY', 5000, 50, 4990, '25/05/2006', "
+      "'NIFTY', '20060525', 15, 20, 22)");
+  db.exec(
+      "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i + 1 < 200) "
+      "INSERT INTO [TempSheets] SELECT 4000 + 10 * i, cp, 50, 12.5, 13.75, 20, 0.5, 0.001, -1.5, "
+      "4.5, 2.2, 25, 0.05, -75, 225, 110, 0, 0, 'NIFTYMAY' FROM k, (SELECT 'CE' AS cp UNION ALL "
+      "SELECT 'PE')");
+}
+
+void BM_SheetReport200(benchmark::State& st) {
+  Book book(twoHundredStrikes);
+  const ReportScope scope{false, "NIFTYMAY"};
+  PrepareReport(book.state(), ReportKind::SheetReport, scope);
+  const QString path = QString::fromStdString(book.file("report.pdf"));
+  int pages = 0;
+  measure(st, "report_sheet_200_strikes_ms", [&] {
+    const auto document = renderReport(book.state(), ReportKind::SheetReport, scope);
+    pages = document->pageCount();
+    if (!document->writePdf(path)) st.SkipWithError("no PDF");
+  });
+  st.counters["pages"] = pages;
+}
+
+BENCHMARK(BM_NetPositionYear)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_NetPositionOneDay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Export10k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SheetReport200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  quillon::bench::CapturingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::fputs("\n", stdout);
+  quillon::bench::Metrics::of().print();
+  return 0;
+}
