@@ -16,15 +16,19 @@ struct Column {
   const char* field;
   bool text = false;
   bool total = false;
+  int decimals = 2;        // quantities are whole
+  bool blankZero = false;  // a 0 that means "none" (the strike of a future) prints nothing
 };
 
 QString esc(const std::string& s) { return QString::fromStdString(s).toHtmlEscaped(); }
 
-QString number(double x) { return QString::fromStdString(formatFixed(x, 2)); }
+QString number(double x, int decimals = 2) {
+  return QString::fromStdString(formatFixed(x, decimals));
+}
 
 const char* const kTableStart =
     "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\" "
-    "style=\"border-collapse: collapse; border-color: #808080;\">";
+    "style=\"border-color: #a0a0a0;\">";
 
 // A table of `rows` (indexes into `set`) with the given columns, a heading row repeated on every
 // page and, when any column is totalled, a "Total : " row. Adds the totals to `grand`.
@@ -51,7 +55,8 @@ QString table(const RowSet& set, const std::vector<std::size_t>& rows,
       } else {
         const double v = index[i] < 0 ? 0.0 : cellNumber(set.rows[r][index[i]]);
         sums[i] += v;
-        html += "<td align=\"right\">" + number(v) + "</td>";
+        html += "<td align=\"right\">" +
+                (c.blankZero && v == 0 ? QString() : number(v, c.decimals)) + "</td>";
       }
     }
     html += "</tr>";
@@ -63,7 +68,7 @@ QString table(const RowSet& set, const std::vector<std::size_t>& rows,
       if (i == 0) {
         html += totalLabel;
       } else if (columns[i].total) {
-        html += number(sums[i]);
+        html += number(sums[i], columns[i].decimals);
       }
       html += "</td>";
       if (grand && columns[i].total) (*grand)[i] += sums[i];
@@ -131,9 +136,9 @@ const std::vector<Column>& summaryColumns() {
       {"Sheet", "Sheet", true},
       {"Expiry", "Expiry", true},
       {"Market", "Market"},
-      {"Future", "Future", false, true},
+      {"Future", "Future", false, true, 0},
       {"Fut. Avg", "Traded"},
-      {"Equity", "Equity", false, true},
+      {"Equity", "Equity", false, true, 0},
       {"Eq. Avg", "ETraded"},
       {"Delta", "Delta", false, true},
       {"Gamma", "Gamma", false, true},
@@ -186,7 +191,7 @@ QString sheetReport(const RowSet& sheets, const RowSet& strikes) {
   static const std::vector<Column> columns = {
       {"Strike", "Strike"},
       {"C/P", "C_P", true},
-      {"Units", "Units", false, true},
+      {"Units", "Units", false, true, 0},
       {"Traded", "Traded"},
       {"Price", "Price"},
       {"IV", "IV"},
@@ -250,8 +255,8 @@ QString openPosition(const RowSet& sheets, const RowSet& strikes) {
   }
   static const std::vector<Column> columns = {
       {"Instrument", "Instrument", true},
-      {"Strike", "Strike"},
-      {"Units", "Units", false, true},
+      {"Strike", "Strike", false, false, 2, true},
+      {"Units", "Units", false, false, 0},
       {"Traded", "Traded"},
       {"Mark", "Mark"},
       {"Value", "Value", false, true},

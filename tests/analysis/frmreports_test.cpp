@@ -162,7 +162,7 @@ TEST(frmReports, EachReportPrintsTheFiguresOfItsTables) {
         "Grand Total", "1300.00"}},
       {"optSheetReport",
        ReportKind::SheetReport,
-       {"Tarnwell : Sheet Report", "Sheet : NIFTYJAN", "3500.00", "15.25", "3600.00", "-50.00",
+       {"Tarnwell : Sheet Report", "Sheet : NIFTYJAN", "3500.00", "15.25", "3600.00", "-50",
         "22.00", "No open strikes", "Sheet : O'REILLYFEB"}},
       {"optOpenPosition",
        ReportKind::OpenPosition,

@@ -106,6 +106,14 @@ TEST_F(TraderDay, TheDaysNetPositionExportedAndTwoReportsPrinted) {
     EXPECT_NE(openText.find(figure), std::string::npos) << figure << "\n" << openText;
   }
   EXPECT_EQ(openText.find("3700.00"), std::string::npos) << openText;
+  // A picture of the viewer when QUILLON_REPORT_SCREENSHOT names a file.
+  if (const char* shot = std::getenv("QUILLON_REPORT_SCREENSHOT"); shot && *shot) {
+    open->showMaximized();
+    settle();
+    open->setZoom(0);
+    settle();
+    EXPECT_TRUE(open->grab().save(QString::fromLocal8Bit(shot))) << shot;
+  }
 
   // The expenses of the current sheet, RELIANCEJAN, which the sheet list made active.
   frmSheetList* reliance = activate("RELIANCEJAN");
