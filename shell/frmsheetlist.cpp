@@ -512,16 +512,16 @@ void frmSheetList::buildMenus() {
       manual, "mnuSpanLoad", "&Span File", {}, [] {}, false);
   item(manual, "mnuSettings", "Se&ttings", QKeySequence(Qt::CTRL | Qt::Key_T),
        [this] { showWindow(WindowId::Settings); });
-  item(
-      manual, "mnuScriptMaster", "Script Master", {}, [] {}, false);
+  item(manual, "mnuScriptMaster", "Script Master", {},
+       [this] { showWindow(WindowId::ScriptMaster); });
   item(
       manual, "mnuAutoSquareOff", "Auto Square Off", {}, [] {}, false);
   item(manual, "mnuLoadTradeFile", "Load Trade File", QKeySequence(Qt::CTRL | Qt::Key_L),
        [this] { mnuLoadTradeFile_Click(); });
   item(manual, "mnuLoadAtOnce", "Load At Once", QKeySequence(Qt::CTRL | Qt::Key_A),
        [this] { showWindow(WindowId::AtOnce); });
-  item(
-      manual, "mnuColumnProfile", "Column Profile", {}, [] {}, false);
+  item(manual, "mnuColumnProfile", "Column Profile", {},
+       [this] { showWindow(WindowId::ColumnProfile); });
   item(manual, "mnuAddStrike", "&Add Strike", {}, [this] { showWindow(WindowId::AddStrike); });
 
   command("Charges", "&Charges", [this] { showWindow(WindowId::Charges); });
