@@ -7,13 +7,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "workstationlock.h"
 
 namespace quillon {
 
-frmLockWorkstation::frmLockWorkstation(ShellContext& ctx, QWidget* parent)
-    : QDialog(parent), ctx_(ctx) {
+// Not a child of the main window: disabling the main window disables every window it owns, and
+// the lock must stay usable while the rest of the program is disabled.
+frmLockWorkstation::frmLockWorkstation(ShellContext& ctx, QWidget* owner)
+    : QDialog(nullptr), ctx_(ctx), owner_(owner) {
   setObjectName("frmLockWorkstation");
   setWindowTitle("Lock WorkStation");
   // No border, no title bar, no buttons of the window manager; not in the task bar.
@@ -73,8 +76,12 @@ void frmLockWorkstation::Form_Load() {
 
 void frmLockWorkstation::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (QWidget* owner = parentWidget()) {
-    move(owner->geometry().center() - rect().center());
+  if (owner_) {
+    move(owner_->geometry().center() - rect().center());
+    // Kept above its owner by the window manager, as an owned window would be.
+    if (windowHandle() && owner_->windowHandle()) {
+      windowHandle()->setTransientParent(owner_->windowHandle());
+    }
   }
   txtPassword->setFocus();
 }

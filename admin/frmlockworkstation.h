@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include "shellcontext.h"
 
@@ -15,7 +16,7 @@ class frmLockWorkstation : public QDialog {
   Q_OBJECT
 
  public:
-  explicit frmLockWorkstation(ShellContext& ctx, QWidget* parent = nullptr);
+  explicit frmLockWorkstation(ShellContext& ctx, QWidget* owner = nullptr);
   ~frmLockWorkstation() override;
 
   void cmdOK_Click();
@@ -33,6 +34,7 @@ class frmLockWorkstation : public QDialog {
   void Form_Load();
 
   ShellContext& ctx_;
+  QPointer<QWidget> owner_;
 };
 
 }  // namespace quillon
