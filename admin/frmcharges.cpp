@@ -36,7 +36,8 @@ QLineEdit* rateBox(QWidget* parent, const QString& name, int maxLength) {
   box->setMaxLength(maxLength);
   box->setAlignment(Qt::AlignRight);
   box->setStyleSheet(
-      "QLineEdit { background-color: black; color: rgb(0, 192, 192); font-weight: bold; }");
+      "QLineEdit { background-color: black; color: rgb(0, 192, 192); font-weight: bold; }"
+      "QLineEdit:disabled { background-color: rgb(48, 48, 48); color: rgb(0, 128, 128); }");
   box->setMinimumWidth(70);
   return box;
 }

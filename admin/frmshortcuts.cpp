@@ -62,7 +62,7 @@ frmShortCuts::frmShortCuts(ShellContext& ctx, QWidget* parent) : QDialog(parent)
   List1->installEventFilter(this);
   auto* all = new QVBoxLayout(this);
   all->addWidget(List1);
-  resize(560, 560);
+  resize(560, 470);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
+#include <cstdlib>
 #include <memory>
 
 #include "frmabout.h"
@@ -75,6 +76,12 @@ class AdminWindows : public ::testing::Test {
     EXPECT_NE(c, nullptr) << name;
     return c;
   }
+  // Saves a picture of the window into the folder QUILLON_SCREENSHOT_DIR names, when it does.
+  static void snap(QWidget* w, const char* name) {
+    if (const char* dir = std::getenv("QUILLON_SCREENSHOT_DIR")) {
+      w->grab().save(QString("%1/%2.png").arg(dir, name));
+    }
+  }
   static void click(QWidget* w, const char* button) {
     child<QPushButton>(w, button)->click();
     settle();
@@ -103,6 +110,7 @@ TEST_F(AdminWindows, ChargesShowTheRatesInForceAndUpdateBothCopiesOrNeither) {
   EXPECT_FALSE(w->box("CARRYFW_E_SQUP")->isEnabled());
   EXPECT_FALSE(w->box("CARRYFW_E_CARRYFW")->isEnabled());
   EXPECT_TRUE(w->box("CARRYFW_F")->isEnabled());
+  snap(w, "charges");
 
   // An emptied box: nothing changes anywhere, the failure is logged and shown.
   w->box("SD_O_P")->clear();
@@ -145,6 +153,7 @@ TEST_F(AdminWindows, SettingsStoreTheRowThenReloadInTheirOrder) {
   EXPECT_FALSE(w->txtPath[2]->isEnabled());
   EXPECT_FALSE(w->txtFormat[3]->isEnabled());
   EXPECT_EQ(w->txtServerIP->maxLength(), 15);
+  snap(w, "settings");
 
   // A double-click on an NSE path box puts the chosen folder there; Cancel keeps the text.
   std::optional<std::string> chosen = "/srv/terminal/trades";
@@ -199,6 +208,7 @@ TEST_F(AdminWindows, TheLockTakesAllInputUntilTheRightPassword) {
   EXPECT_TRUE(inst.state.workstationLocked);
   EXPECT_EQ(lock->txtPassword->echoMode(), QLineEdit::Password);
   EXPECT_EQ(lock->txtPassword->maxLength(), 10);
+  snap(lock, "lock");
 
   // Keys and clicks on another window do nothing while the lock shows.
   QTest::mouseClick(other.windowHandle(), Qt::LeftButton, {}, box->geometry().center());
@@ -234,6 +244,8 @@ TEST_F(AdminWindows, TheLockTakesAllInputUntilTheRightPassword) {
   EXPECT_TRUE(gone.isNull());
   EXPECT_TRUE(main.window.isEnabled());
   EXPECT_FALSE(inst.state.workstationLocked);
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
   for (char c : std::string("abc")) QTest::keyClick(other.windowHandle(), c);
   settle();
   EXPECT_EQ(box->text(), "abc");
@@ -256,6 +268,7 @@ TEST_F(AdminWindows, ScriptMasterPicksRowsRefusesBadNumbersAndPrintsTheList) {
   EXPECT_EQ(w->Text1->currentText(), "RELIANCE");
   EXPECT_EQ(w->numberBoxes[0]->text(), "500");
   EXPECT_EQ(w->numberBoxes[1]->text(), "3.5");
+  snap(w, "scriptmaster");
 
   // A text that is no number gets the message and the grid's value back.
   w->numberBoxes[0]->setText("5x");
@@ -308,6 +321,7 @@ TEST_F(AdminWindows, ColumnProfilesShowTheirEmptyStateAndSaveTheMarkedSelection)
   ASSERT_EQ(w->List1->count(), 3);
   ASSERT_EQ(w->List2->count(), 1);
   EXPECT_TRUE(w->List2->item(0)->isSelected());
+  snap(w, "columnprofile");
   // Mark every available column and add them; only what is marked in Selected is saved.
   w->chkAll1->click();
   click(w, "cmdAdd");
@@ -335,6 +349,7 @@ TEST_F(AdminWindows, AboutAndShortcutsShowTheirTexts) {
   EXPECT_EQ(about->lblTitle->text(), "QUILLON2007");
   EXPECT_EQ(about->lblVersion->text(), "Version 1.0.0");
   EXPECT_EQ(about->lblCompany->text(), "Tarnwell");
+  snap(about, "about");
   QTest::keyClick(about, Qt::Key_Escape);
   settle();
   EXPECT_FALSE(about->isVisible());
@@ -342,6 +357,7 @@ TEST_F(AdminWindows, AboutAndShortcutsShowTheirTexts) {
   frmShortCuts* keys = open<frmShortCuts>();
   EXPECT_EQ(keys->windowTitle(), "Tarnwell Keyboard ShortCuts");
   ASSERT_EQ(keys->List1->count(), 29);
+  snap(keys, "shortcuts");
   EXPECT_EQ(keys->List1->item(3)->text(),
             "Alt+L \t: Load Trade File ( Common for Online/Offline )\t(F8)");
   EXPECT_EQ(keys->List1->item(4)->text(), "Alt+U \t: Unload Trade File \t\t\t\t(F9)");
