@@ -268,7 +268,22 @@ void frmScriptMaster::cmdPrint_Click() {
 }
 
 void frmScriptMaster::cmdExport_Click() {
-  // Written once the workbook writer of the net position export is shared.
+  const Date today = ctx_.state.today();
+  const std::string stamp = formatDate(today);  // dd/mm/yyyy
+  const std::string proposed = ctx_.state.installFolder + "/Outputs/ScriptMaster_" +
+                               stamp.substr(0, 2) + stamp.substr(3, 2) + stamp.substr(6) + ".xlsx";
+  const auto file = chooseExportFile(proposed);
+  if (!file) return;
+  try {
+    ExportScriptMaster(ctx_.state.db, "Script Master : " + stamp, *file);
+  } catch (const std::exception& e) {
+    // Nothing is left at the chosen name; the user hears why.
+    ctx_.state.poLog.LogError(e, "SCRIPTMASTEREXPORT");
+    ctx_.state.app.MsgBox(std::string("Error : ") + e.what(), MsgButtons::OK, MsgIcon::Critical,
+                          "Script Master");
+    return;
+  }
+  ctx_.state.app.setStatusText(1, "Exported : " + *file);
 }
 
 bool frmScriptMaster::eventFilter(QObject* watched, QEvent* event) {

@@ -65,7 +65,7 @@ ChargeBoxes DefaultChargeBoxes() {
 void UpdateCharges(AppState& state, const ChargeBoxes& boxes) {
   // Every box is read before anything changes.
   const int32_t base = whole(toNumber(boxes.base));
-  if (base == 0) throw QuillonError(11, "QUILLON2007", "Division by zero");
+  if (base == 0) throw QuillonError(errnum::DivisionByZero, "QUILLON2007", "Division by zero");
   ChargeRates rates = state.rates;
   rates.varChgBASE = base;
   for (const auto& c : ChargeRates::columns()) {

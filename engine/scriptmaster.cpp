@@ -9,6 +9,7 @@
 #include "numbers.h"
 #include "quillonerror.h"
 #include "userpasswords.h"
+#include "workbookwriter.h"
 
 namespace quillon {
 namespace {
@@ -149,6 +150,21 @@ bool ScriptMasterDeleteAll(AppState& state) {
   if (!confirmed(state, "Sure To Delete ALL Symbols ?")) return false;
   state.db.exec("DELETE FROM [ScriptMaster]");
   return true;
+}
+
+void ExportScriptMaster(Database& db, const std::string& title, const std::string& path) {
+  const RowSet rows = ScriptMasterRows(db);
+  WorkbookWriter book("Script Master");
+  const int columns = static_cast<int>(rows.columns.size());
+  book.text(0, 0, title);
+  book.boldRow(0);
+  book.mergeCentred(0, 0, columns - 1);
+  for (int c = 0; c < columns; ++c) book.text(2, c, rows.columns[static_cast<size_t>(c)]);
+  book.boldRow(2);
+  for (size_t r = 0; r < rows.rows.size(); ++r) {
+    for (int c = 0; c < columns; ++c) book.text(static_cast<int>(r) + 3, c, rows.text(r, c));
+  }
+  book.save(path);
 }
 
 bool scriptNumberAcceptable(const std::string& text) {

@@ -31,6 +31,10 @@ bool ScriptMasterUpdate(AppState& state, const ScriptBoxes& boxes);
 bool ScriptMasterDelete(AppState& state, const std::string& symbol);
 bool ScriptMasterDeleteAll(AppState& state);
 
+// Writes the symbol list as a workbook at `path`: a bold title row over the table, the column
+// names in bold, one row per symbol (texts as the grid shows them). Written whole or not at all.
+void ExportScriptMaster(Database& db, const std::string& title, const std::string& path);
+
 // The check of a number box when it loses the focus: a number whose nearest whole number (halves
 // to even) is 0 or more and fits 32 bits.
 bool scriptNumberAcceptable(const std::string& text);

@@ -27,6 +27,7 @@
 #include "settings.h"
 #include "testdb.h"
 #include "userpasswords.h"
+#include "xlsxreader.h"
 
 namespace quillon {
 namespace {
@@ -302,6 +303,38 @@ TEST_F(AdminWindows, ScriptMasterPicksRowsRefusesBadNumbersAndPrintsTheList) {
   EXPECT_TRUE(text.contains("RELIANCE"));
   EXPECT_TRUE(text.contains("250"));
   EXPECT_TRUE(text.contains("15/01/2007"));
+
+  // Export: the proposed name in Outputs/, and a workbook a real reader opens.
+  std::string proposed;
+  const std::string file = inst.folder.file("symbols.xlsx");
+  w->chooseExportFile = [&](const std::string& p) -> std::optional<std::string> {
+    proposed = p;
+    return file;
+  };
+  click(w, "cmdExport");
+  EXPECT_EQ(proposed, inst.folder.path() + "/Outputs/ScriptMaster_15012007.xlsx");
+  const test::WorkbookContents book = test::readWorkbook(file);
+  ASSERT_TRUE(book.opened);
+  EXPECT_EQ(book.text.at("A1"), "Script Master : 15/01/2007");
+  EXPECT_TRUE(book.bold.count("B3"));
+  EXPECT_EQ(book.text.at("B3"), "LotSize");
+  EXPECT_EQ(book.text.at("A4"), "AXISBANK");
+  EXPECT_EQ(book.text.at("A23"), "TCS");
+  bool relianceAt250 = false;
+  for (int r = 4; r <= 23; ++r) {
+    const std::string row = std::to_string(r);
+    if (book.text.at("A" + row) == "RELIANCE") relianceAt250 = book.text.at("B" + row) == "250";
+  }
+  EXPECT_TRUE(relianceAt250);
+  // A folder that cannot take the file: its reason is shown and nothing is left there.
+  w->chooseExportFile = [&](const std::string&) -> std::optional<std::string> {
+    return inst.folder.path() + "/missing/symbols.xlsx";
+  };
+  inst.app.boxes.clear();
+  click(w, "cmdExport");
+  ASSERT_EQ(inst.app.boxes.size(), 1u);
+  EXPECT_EQ(inst.app.boxes[0].text.rfind("Error : ", 0), 0u);
+  EXPECT_FALSE(std::filesystem::exists(inst.folder.path() + "/missing"));
   w->close();
 }
 
