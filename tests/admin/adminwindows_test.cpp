@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTest>
@@ -383,9 +384,10 @@ TEST_F(AdminWindows, AboutAndShortcutsShowTheirTexts) {
   EXPECT_EQ(about->lblVersion->text(), "Version 1.0.0");
   EXPECT_EQ(about->lblCompany->text(), "Tarnwell");
   snap(about, "about");
+  const QPointer<frmAbout> aboutLeft(about);
   QTest::keyClick(about, Qt::Key_Escape);
   settle();
-  EXPECT_FALSE(about->isVisible());
+  EXPECT_TRUE(aboutLeft.isNull() || !aboutLeft->isVisible());
 
   frmShortCuts* keys = open<frmShortCuts>();
   EXPECT_EQ(keys->windowTitle(), "Tarnwell Keyboard ShortCuts");
@@ -397,9 +399,10 @@ TEST_F(AdminWindows, AboutAndShortcutsShowTheirTexts) {
   EXPECT_EQ(keys->List1->item(16)->text(), "");
   EXPECT_EQ(keys->List1->item(28)->text(), "Ctl+Tab\t: Next Sheet");
   keys->List1->setFocus();
+  const QPointer<frmShortCuts> keysLeft(keys);
   QTest::keyClick(keys->List1, Qt::Key_Escape);  // also while the list has the focus
   settle();
-  EXPECT_FALSE(keys->isVisible());
+  EXPECT_TRUE(keysLeft.isNull() || !keysLeft->isVisible());
 }
 
 }  // namespace
