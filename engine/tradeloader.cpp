@@ -1,9 +1,5 @@
 #include "tradeloader.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -11,94 +7,12 @@
 
 #include "numbers.h"
 #include "quillonerror.h"
+#include "tradefilereader.h"
 #include "tradeposting.h"
 #include "traderecord.h"
 
 namespace quillon {
 namespace {
-
-// Reads a text file one line at a time through a fixed buffer, so a file of any size costs only
-// the buffer and its longest line. A line ends at LF; a CR in front of it is dropped. A last line
-// without a line end is a line too.
-class LineReader {
- public:
-  explicit LineReader(const std::string& path)
-      : path_(path), file_(std::fopen(path.c_str(), "rb"), &std::fclose), buffer_(1 << 20) {
-    if (!file_) {
-      throw QuillonError(errnum::FileNotFound, "QUILLON2007", "File not found: " + path);
-    }
-  }
-
-  // The next line, valid until the next call; false at the end of the file.
-  bool next(std::string_view& line) {
-    carry_.clear();
-    overlong_ = false;
-    bool carried = false;
-    for (;;) {
-      if (pos_ < length_) {
-        const char* start = buffer_.data() + pos_;
-        const size_t left = length_ - pos_;
-        const auto* lf = static_cast<const char*>(std::memchr(start, '\n', left));
-        if (lf) {
-          const auto n = static_cast<size_t>(lf - start);
-          pos_ += n + 1;
-          if (carried) {
-            keep(start, n);
-            line = overlong_ ? std::string_view() : std::string_view(carry_);
-          } else {
-            line = n > kMaxLine ? std::string_view() : std::string_view(start, n);
-          }
-          dropCr(line);
-          return true;
-        }
-        keep(start, left);
-        carried = true;
-        pos_ = length_;
-      }
-      if (atEnd_) {
-        if (carry_.empty()) return false;
-        line = overlong_ ? std::string_view() : std::string_view(carry_);
-        dropCr(line);
-        return true;
-      }
-      length_ = std::fread(buffer_.data(), 1, buffer_.size(), file_.get());
-      pos_ = 0;
-      if (length_ == 0) {
-        if (std::ferror(file_.get())) {
-          throw QuillonError(errnum::PathNotFound, "QUILLON2007",
-                             "Cannot read " + path_ + " (" + std::strerror(errno) + ")");
-        }
-        atEnd_ = true;
-      }
-    }
-  }
-
- private:
-  // No trade record comes near this length; a longer line is read as an empty one, and only its
-  // first bytes are held, so a file without line ends cannot fill the memory.
-  static constexpr size_t kMaxLine = 64 * 1024;
-
-  void keep(const char* start, size_t n) {
-    if (carry_.size() + n > kMaxLine) {
-      overlong_ = true;
-      n = carry_.size() < kMaxLine ? kMaxLine - carry_.size() : 0;
-    }
-    carry_.append(start, n);
-  }
-
-  static void dropCr(std::string_view& line) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  }
-
-  std::string path_;
-  std::unique_ptr<FILE, int (*)(FILE*)> file_;
-  std::vector<char> buffer_;
-  size_t pos_ = 0;
-  size_t length_ = 0;
-  bool atEnd_ = false;
-  std::string carry_;
-  bool overlong_ = false;
-};
 
 // One sheet as the load sees it: built from TempSheetList at the start, written back at the end.
 struct SheetRow {
@@ -160,7 +74,9 @@ class SheetTable {
   std::unordered_map<std::string, size_t> bySymbolExpiry_;
 };
 
-bool alreadyLoaded(Database& db, const std::string& sheet, const TradeRecord& r) {
+}  // namespace
+
+bool AlreadyLoaded(Database& db, const std::string& sheet, const TradeRecord& r) {
   SQLite::Statement& q = db.cached(kLoadedTradeQuery);
   q.bind(1, sheet);
   q.bind(2, r.TradeNo);
@@ -174,6 +90,27 @@ bool alreadyLoaded(Database& db, const std::string& sheet, const TradeRecord& r)
   q.reset();
   return found;
 }
+
+PostOutcome PostTradeRecord(AppState& state, const TradeRecord& r, const std::string& sheet) {
+  const Posting trade = Posting::fromRecord(r, sheet);
+  bool posted = false;
+  switch (r.kind) {
+    case TradeKind::Equity:
+      posted = ModifyEquity(state, trade);
+      break;
+    case TradeKind::Future:
+      posted = ModifyFuture(state, trade);
+      break;
+    case TradeKind::Option:
+      posted = ModifyOption(state, trade);
+      break;
+    case TradeKind::Other:
+      return PostOutcome::NotValid;
+  }
+  return posted ? PostOutcome::Posted : PostOutcome::Refused;
+}
+
+namespace {
 
 void writeBack(Database& db, const std::vector<SheetRow>& rows) {
   Savepoint sp(db);
@@ -199,13 +136,10 @@ void showBox(AppState& state, const char* text) {
   state.app.MsgBox(text, MsgButtons::OK);
 }
 
-// Books one line, as far as it goes. Returns nothing; the sheet row and the last matched sheet
+// Books one record, as far as it goes. Returns nothing; the sheet row and the last matched sheet
 // carry what the end of the load needs.
-void loadLine(AppState& state, const PostingBatch& batch, SheetTable& sheets, std::string_view text,
-              std::string& lastMatched) {
-  const TradeLine line = ReadTradeRecord(text);
-  if (line.skip != LineSkip::None) return;
-  const TradeRecord& r = line.record;
+void loadRecord(AppState& state, const PostingBatch& batch, SheetTable& sheets,
+                const TradeRecord& r, std::string& lastMatched) {
   SheetRow* row = sheets.find(r);
   if (!row) return;
   lastMatched = row->Sheet;
@@ -214,32 +148,19 @@ void loadLine(AppState& state, const PostingBatch& batch, SheetTable& sheets, st
     return;
   }
   if (r.defect != RecordDefect::None) return;
-  if (alreadyLoaded(state.db, row->Sheet, r)) return;
+  if (AlreadyLoaded(state.db, row->Sheet, r)) return;
   // A sheet whose expiry is no date cannot tell a trade made after it.
   if (!row->expiryDate) return;
   const int days = daysBetween(r.tradeDate, *row->expiryDate);
   if (days < 0) return;
   row->Days = days;
 
-  bool posted = false;
-  switch (r.kind) {
-    case TradeKind::Equity:
-      posted = ModifyEquity(state, row->Sheet, r.QTY, r.Price, r.TradeNo, r.TradeNo2, r.Timed, true,
-                            true);
-      break;
-    case TradeKind::Future:
-      posted = ModifyFuture(state, row->Sheet, r.QTY, r.Price, r.TradeNo, r.TradeNo2, r.Timed, true,
-                            true);
-      break;
-    case TradeKind::Option:
-      posted = ModifyOption(state, row->Sheet, r.Strike, r.OptionType, r.QTY, r.Price, r.TradeNo,
-                            r.TradeNo2, r.Timed, true, true);
-      break;
-    case TradeKind::Other:
-      showBox(state, "Not valid.");
-      return;
+  const PostOutcome outcome = PostTradeRecord(state, r, row->Sheet);
+  if (outcome == PostOutcome::NotValid) {
+    showBox(state, "Not valid.");
+    return;
   }
-  if (!posted) {
+  if (outcome == PostOutcome::Refused) {
     if (batch.torn()) {
       throw QuillonError(errnum::Database, "QUILLON2007",
                          "The trade " + r.TradeNo2 + " was written in part; the load is undone");
@@ -257,7 +178,7 @@ void loadLine(AppState& state, const PostingBatch& batch, SheetTable& sheets, st
 
 void LoadTradeRecords(AppState& state, const std::string& FileName) {
   SheetTable sheets(state.db);
-  LineReader reader(FileName);
+  TradeFileReader reader(FileName);
   std::string lastMatched;
 
   // One savepoint keeps the load's writes together for speed; it nests inside whatever a caller
@@ -268,8 +189,8 @@ void LoadTradeRecords(AppState& state, const std::string& FileName) {
   // their values in the stored form without the column-type triggers (see PostingBatch).
   PostingBatch batch(state);
   try {
-    std::string_view text;
-    while (reader.next(text)) loadLine(state, batch, sheets, text, lastMatched);
+    TradeRecord record;
+    while (reader.nextRecord(record)) loadRecord(state, batch, sheets, record, lastMatched);
     writeBack(state.db, sheets.rows());
   } catch (...) {
     try {

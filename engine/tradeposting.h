@@ -4,24 +4,18 @@
 #include <string>
 
 #include "appstate.h"
+#include "posting.h"
 
 namespace quillon {
 
 // Trade posting: books one trade into its sheet's working copies. Each returns true when the
 // trade was posted in full, false when nothing of it was written (an option strike the ladder
-// lacks is still added to it as a call and put pair). TradeNo -1 marks a reversal, which moves the
+// lacks is still added to it as a call and put pair). A reversal (Posting::kReversal) moves the
 // position and the charge total back and never writes a trade row. A refusal is silent; a failure
 // is logged under MANUALFUTURE, MANUALEQUITY or MANUALOPTION.
-bool ModifyFuture(AppState& state, const std::string& Sheet, int32_t QTY, double Price,
-                  int32_t TradeNo, const std::string& TradeNo2, const std::string& Timed,
-                  bool DBEntry, bool CalExpense);
-bool ModifyEquity(AppState& state, const std::string& Sheet, int32_t QTY, double Price,
-                  int32_t TradeNo, const std::string& TradeNo2, const std::string& Timed,
-                  bool DBEntry, bool CalExpense);
-bool ModifyOption(AppState& state, const std::string& Sheet, double Strike,
-                  const std::string& OptionType, int32_t QTY, double Price, int32_t TradeNo,
-                  const std::string& TradeNo2, const std::string& Timed, bool DBEntry,
-                  bool CalExpense);
+bool ModifyFuture(AppState& state, const Posting& trade);
+bool ModifyEquity(AppState& state, const Posting& trade);
+bool ModifyOption(AppState& state, const Posting& trade);
 
 // The postings of one trade-file load, which runs inside a transaction of its own. While one is
 // alive, posting works the same way with less cost per trade:

@@ -38,8 +38,10 @@
 #include "optionpricing.h"
 #include "quillonerror.h"
 #include "saving.h"
+#include "sheetstore.h"
 #include "strikegriddelegate.h"
 #include "strikegridmodel.h"
+#include "tradefilereader.h"
 #include "tradeloader.h"
 #include "tradeposting.h"
 #include "traderecord.h"
@@ -1575,19 +1577,14 @@ void frmSheetList::mnuLoadTradeFile_Click() {
 void frmSheetList::TradeLoadSheetText(const std::string& strFile) {
   AppState& state = ctx_.state;
   try {
-    std::ifstream in(strFile, std::ios::binary);
-    if (!in) throw QuillonError(errnum::FileNotFound, "QUILLON2007", "File not found");
+    TradeFileReader in(strFile);
     const std::string key = sheetKey();
     const std::string symbol = key.size() > 3 ? key.substr(0, key.size() - 3) : std::string();
     int32_t market = whole(value(txtMarket));
     bool marketTaken = false;
     boolLoad = true;
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      const TradeLine parsed = ReadTradeRecord(line);
-      if (parsed.skip != LineSkip::None) continue;
-      const TradeRecord& rec = parsed.record;
+    TradeRecord rec;
+    while (in.nextRecord(rec)) {
       const auto expiry = parseDate(txtExpiry->text().toStdString());
       if (rec.kind == TradeKind::Equity) {
         if (rec.symbol != symbol) continue;
@@ -1603,19 +1600,7 @@ void frmSheetList::TradeLoadSheetText(const std::string& strFile) {
       if (rec.defect != RecordDefect::None) continue;
       const std::string bookSheet =
           rec.kind == TradeKind::Equity ? FirstSheetOfSymbol(state, key) : key;
-      {
-        SQLite::Statement& dup = state.db.cached(kLoadedTradeQuery);
-        dup.bind(1, bookSheet);
-        dup.bind(2, rec.TradeNo);
-        dup.bind(3, rec.TradeNo2);
-        dup.bind(4, rec.Timed);
-        dup.bind(5, rec.Dated);
-        dup.bind(6, roundEven(rec.Price, 4));
-        dup.bind(7, rec.QTY);
-        const bool loaded = dup.executeStep();
-        dup.reset();
-        if (loaded) continue;
-      }
+      if (AlreadyLoaded(state.db, bookSheet, rec)) continue;
       if (!expiry) throw QuillonError(errnum::TypeMismatch, "QUILLON2007", "Type mismatch");
       const int days = daysBetween(rec.tradeDate, *expiry);
       if (days < 0) continue;
@@ -1624,25 +1609,12 @@ void frmSheetList::TradeLoadSheetText(const std::string& strFile) {
         txtDays_LostFocus();
       }
       varLoadDate = rec.Timed;
-      bool posted = false;
-      switch (rec.kind) {
-        case TradeKind::Equity:
-          posted = ModifyEquity(state, key, rec.QTY, rec.Price, rec.TradeNo, rec.TradeNo2,
-                                rec.Timed, true, true);
-          break;
-        case TradeKind::Future:
-          posted = ModifyFuture(state, key, rec.QTY, rec.Price, rec.TradeNo, rec.TradeNo2,
-                                rec.Timed, true, true);
-          break;
-        case TradeKind::Option:
-          posted = ModifyOption(state, key, rec.Strike, rec.OptionType, rec.QTY, rec.Price,
-                                rec.TradeNo, rec.TradeNo2, rec.Timed, true, true);
-          break;
-        case TradeKind::Other:
-          state.app.MsgBox("Not valid.", MsgButtons::OK);
-          continue;
+      const PostOutcome outcome = PostTradeRecord(state, rec, key);
+      if (outcome == PostOutcome::NotValid) {
+        state.app.MsgBox("Not valid.", MsgButtons::OK);
+        continue;
       }
-      if (!posted) {
+      if (outcome == PostOutcome::Refused) {
         state.app.MsgBox("Invalid", MsgButtons::OK);
         continue;
       }
@@ -1651,14 +1623,7 @@ void frmSheetList::TradeLoadSheetText(const std::string& strFile) {
         marketTaken = true;
       }
     }
-    in.close();
-    if (marketTaken) {
-      SQLite::Statement& u =
-          state.db.cached("UPDATE [TempSheetList] SET [Market] = ? WHERE [Sheet] = ?");
-      u.bind(1, market);
-      u.bind(2, key);
-      u.exec();
-    }
+    if (marketTaken) StoreSheetMarket(state, key, market);
     update();
     RefreshFlexGrids();
     boolLoad = false;
