@@ -545,6 +545,34 @@ void frmSheetList::setBoxText(const std::string& name, const std::string& text) 
   if (QLineEdit* b = box(name)) setText(b, text);
 }
 
+void frmSheetList::setAggregateBox(AggregateBox which, const std::string& text) {
+  QLineEdit* b = nullptr;
+  switch (which) {
+    case AggregateBox::FutureUnits:
+      b = txtFutureAgg;
+      break;
+    case AggregateBox::FuturePrice:
+      b = txtFutureTradedAgg;
+      break;
+    case AggregateBox::EquityUnits:
+      b = txtEquityAgg;
+      break;
+    case AggregateBox::EquityPrice:
+      b = txtEquityTradedAgg;
+      break;
+    case AggregateBox::DeltaNeutral:
+      b = txtDeltaNeutralAgg;
+      break;
+    case AggregateBox::DNFuture:
+      b = txtDNFutureAgg;
+      break;
+    case AggregateBox::DNEquity:
+      b = txtDNEquityAgg;
+      break;
+  }
+  if (b != nullptr) setText(b, text);
+}
+
 void frmSheetList::setText(QLineEdit* b, const std::string& text) {
   const QString t = qs(text);
   if (b->text() != t) b->setText(t);
