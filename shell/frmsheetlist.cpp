@@ -695,6 +695,22 @@ void frmSheetList::closeEvent(QCloseEvent* event) {
 bool frmSheetList::eventFilter(QObject* watched, QEvent* event) {
   auto* widget = qobject_cast<QWidget*>(watched);
   switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress: {
+      // Ctrl+A is the menu's "Load At Once" everywhere in the window: it comes before the boxes'
+      // and the grid's own select-all. The window claims the key from the shortcut map (so that
+      // the menu bar's copy of the key does not run it a second time) and runs the item itself.
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (widget == nullptr || key->key() != Qt::Key_A ||
+          (key->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier) {
+        break;
+      }
+      event->accept();
+      if (event->type() == QEvent::KeyPress && !key->isAutoRepeat()) {
+        if (auto* item = findChild<QAction*>("mnuLoadAtOnce")) item->trigger();
+      }
+      return true;
+    }
     case QEvent::KeyRelease: {
       auto* key = static_cast<QKeyEvent*>(event);
       if (key->isAutoRepeat() || widget == nullptr) break;
