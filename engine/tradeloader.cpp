@@ -182,30 +182,46 @@ void LoadTradeRecords(AppState& state, const std::string& FileName) {
   std::string lastMatched;
 
   // One savepoint keeps the load's writes together for speed; it nests inside whatever a caller
-  // or another handler (running while a message box waits) has open. On a failure the trades
-  // booked so far stay booked: what was done is released, then the failure goes on.
-  Savepoint load(state.db);
+  // has open. On a failure the trades booked so far stay booked: what was done is released, then
+  // the failure goes on.
+  std::optional<Savepoint> load(std::in_place, state.db);
   // The postings of the load keep each trade whole without a savepoint of their own, and write
   // their values in the stored form without the column-type triggers (see PostingBatch).
   PostingBatch batch(state);
+  // A message box lets other handlers run while it waits. What the load booked is committed
+  // before it, so that their writes (a manual trade, a save) are their own and no later rollback
+  // of the load can take them; the load goes on in a unit of its own after the box.
+  batch.aroundBox(
+      [&load] {
+        if (load) load->release();
+        load.reset();
+      },
+      [&load, &state] {
+        try {
+          load.emplace(state.db);
+        } catch (...) {
+          // Without a unit each trade takes its own savepoint (see PostingBatch).
+        }
+      });
   try {
     TradeRecord record;
     while (reader.nextRecord(record)) loadRecord(state, batch, sheets, record, lastMatched);
     writeBack(state.db, sheets.rows());
   } catch (...) {
     try {
-      // A trade written in part must not be kept: then nothing of the load is.
-      if (batch.torn()) {
-        load.rollback();
-      } else {
-        load.release();
+      // A trade written in part must not be kept: then nothing of the load since its last
+      // message box is.
+      if (load && batch.torn()) {
+        load->rollback();
+      } else if (load) {
+        load->release();
       }
     } catch (...) {
       // The connection lost the transaction with the failure; the failure itself matters more.
     }
     throw;
   }
-  load.release();
+  if (load) load->release();
 
   state.app.setStatusText(2, "Last Loaded : " + state.nowText() + " [" + lastMatched + "]");
 }

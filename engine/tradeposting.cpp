@@ -288,10 +288,14 @@ PostingBatch::~PostingBatch() { state_.postingBatch = previous_; }
 
 PostingBatch::Pause::Pause(AppState& state)
     : state_(state), batch_(state.postingBatch), triggers_(state.db, true) {
+  if (batch_ && batch_->beforeBox_) batch_->beforeBox_();
   state_.postingBatch = nullptr;
 }
 
-PostingBatch::Pause::~Pause() { state_.postingBatch = batch_; }
+PostingBatch::Pause::~Pause() {
+  state_.postingBatch = batch_;
+  if (batch_ && batch_->afterBox_) batch_->afterBox_();
+}
 
 bool ModifyFuture(AppState& state, const Posting& trade) {
   const std::string& Sheet = trade.Sheet;

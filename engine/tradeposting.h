@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "appstate.h"
@@ -39,8 +40,17 @@ class PostingBatch {
   bool torn() const { return torn_; }
   void markTorn() { torn_ = true; }
 
-  // Posting as without a batch, and the triggers on, for the scope's lifetime: around a message
-  // box, which lets other handlers run (and post their own trades).
+  // What the load does around a message box (see Pause): before it, end its unit of work so that
+  // what it booked is committed and no handler that runs while the box waits writes inside it;
+  // after it, begin a new one. The second must not throw.
+  void aroundBox(std::function<void()> beforeBox, std::function<void()> afterBox) {
+    beforeBox_ = std::move(beforeBox);
+    afterBox_ = std::move(afterBox);
+  }
+
+  // Posting as without a batch, the triggers on and the load's unit of work ended, for the
+  // scope's lifetime: around a message box, which lets other handlers run (and post their own
+  // trades).
   class Pause {
    public:
     explicit Pause(AppState& state);
@@ -59,6 +69,8 @@ class PostingBatch {
   PostingBatch* previous_;
   TriggerSwitch triggers_;
   bool torn_ = false;
+  std::function<void()> beforeBox_;
+  std::function<void()> afterBox_;
 };
 
 // The position rule on plain numbers; FlatQty is 1 for every caller.
