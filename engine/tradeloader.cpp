@@ -131,7 +131,7 @@ void writeBack(Database& db, const std::vector<SheetRow>& rows) {
 
 // A message box in the middle of the load. Other handlers run while it waits; their writes need
 // the column-type triggers and the savepoints that the load's postings do without.
-void showBox(AppState& state, const char* text) {
+void showBox(AppState& state, const std::string& text) {
   const PostingBatch::Pause pause(state);
   state.app.MsgBox(text, MsgButtons::OK);
 }
@@ -149,8 +149,17 @@ void loadRecord(AppState& state, const PostingBatch& batch, SheetTable& sheets,
   }
   if (r.defect != RecordDefect::None) return;
   if (AlreadyLoaded(state.db, row->Sheet, r)) return;
-  // A sheet whose expiry is no date cannot tell a trade made after it.
-  if (!row->expiryDate) return;
+  // A sheet whose expiry is no date cannot tell a trade made after it: its records are skipped,
+  // and said so once per sheet and run (the timed load runs again and again).
+  if (!row->expiryDate) {
+    if (state.sheetsWithoutExpiryDate.insert(row->Sheet).second) {
+      state.poLog.LogStamped("Trades of " + row->Sheet + " not loaded: its expiry \"" +
+                             row->Expiry + "\" is not a date");
+      showBox(state, "The expiry of sheet " + row->Sheet + " (\"" + row->Expiry +
+                         "\") is not a date: its trades are not loaded.");
+    }
+    return;
+  }
   const int days = daysBetween(r.tradeDate, *row->expiryDate);
   if (days < 0) return;
   row->Days = days;

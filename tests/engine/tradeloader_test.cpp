@@ -233,6 +233,31 @@ TEST_F(LoaderBook, NoSheetMatchedLeavesEmptyBrackets) {
   EXPECT_TRUE(port.boxes.empty());
 }
 
+TEST_F(LoaderBook, ASheetWhoseExpiryIsNoDateIsSkippedAndSaidSoOncePerRun) {
+  addSheet("TCSFEB", "TCS", "31/02/2009", 1000, 0);  // no such day
+  open("TCSFEB");
+  const std::string file = t.folder.file("tcs.txt");
+  std::ofstream(file) << "601,11,TCS,EQ,N,CLI01,0,,,,1,10,1000.00,0,0,0,,,,05/01/2009 11:00:05,0,"
+                         "E601\n"
+                         "602,11,TCS,EQ,N,CLI01,0,,,,2,5,1001.00,0,0,0,,,,05/01/2009 11:00:06,0,"
+                         "E602\n";
+  const std::string message =
+      "The expiry of sheet TCSFEB (\"31/02/2009\") is not a date: its trades are not loaded.";
+  // Two records, one message; a second load (the next tick of the timed load) says nothing more.
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    LoadTradeRecordsAndRefresh(state, file);
+    EXPECT_EQ(port.boxTexts(), std::vector<std::string>{message});
+    EXPECT_TRUE(track().empty());
+    EXPECT_DOUBLE_EQ(sheet("TCSFEB", "Equity"), 0);
+  }
+  const std::string log = t.logText();
+  const auto line =
+      log.find("Trades of TCSFEB not loaded: its expiry \"31/02/2009\" is not a date");
+  ASSERT_NE(line, std::string::npos);
+  EXPECT_EQ(log.find("Trades of TCSFEB", line + 1), std::string::npos);
+}
+
 TEST_F(LoaderBook, AnEndlessLineIsPassedOverAndTheNextRecordBooks) {
   const std::string good =
       "1001,11,FUTIDX,NIFTY,29JAN2009,0,XX,C,1,N,C,0,0,1,50,2851,0,0,T,,,05/01/2009 10:15:32,0,"
