@@ -82,6 +82,7 @@ class frmMDI : public QMainWindow, public MainWindowPort {
   QMdiArea* mdiArea() override { return mdi_; }
   QWidget* mainWidget() override { return this; }
   frmSheetList* activeSheetWindow() override;
+  frmSheetList* applicationSheetWindow() override;
   void DeleteSheet(const std::string& key) override;
   void ShowSheetList() override;
   void ToggleSheetList(int slot, std::optional<bool>& toggle) override;
