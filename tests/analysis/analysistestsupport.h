@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../sheets/sheetstestsupport.h"
+#include "trackrows.h"
 
 namespace quillon::test {
 
@@ -23,20 +24,7 @@ struct AnalysisFixture : DialogFixture {
   }
   void trade(const std::string& sheet, const std::string& dated, const std::string& type,
              double strike, int units, double price) {
-    SQLite::Statement q(t.db.sql(),
-                        "INSERT INTO [TempTrack] ([Dated], [F_O], [Strike], [Units], [Traded], "
-                        "[TradeNo], [TradeNum], [Timed], [DatedSort], [Units_CF], [Sheet]) "
-                        "VALUES (?, ?, ?, ?, ?, 1, ?, ?, ?, 0, ?)");
-    q.bind(1, dated);
-    q.bind(2, type);
-    q.bind(3, strike);
-    q.bind(4, units);
-    q.bind(5, price);
-    q.bind(6, std::to_string(++tradeNumber));
-    q.bind(7, dated + " 10:00:00");
-    q.bind(8, DateSortKey(dated));
-    q.bind(9, sheet);
-    q.exec();
+    insertTrackRow(t.db, sheet, dated, type, strike, units, price, std::to_string(++tradeNumber));
   }
   void openStrike(const std::string& sheet, double strike, const std::string& type, int units,
                   double traded, double price) {

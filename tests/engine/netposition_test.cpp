@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "trackrows.h"
 #include "tradebook_support.h"
 
 namespace quillon {
@@ -10,19 +11,7 @@ namespace {
 struct NetPositionBook : test::TradeBook {
   void trade(const std::string& sheet, const std::string& dated, const std::string& type,
              double strike, int units, double price) {
-    SQLite::Statement q(db.sql(),
-                        "INSERT INTO [TempTrack] ([Dated], [F_O], [Strike], [Units], [Traded], "
-                        "[TradeNo], [TradeNum], [Timed], [DatedSort], [Units_CF], [Sheet]) "
-                        "VALUES (?, ?, ?, ?, ?, 0, '', ?, ?, 0, ?)");
-    q.bind(1, dated);
-    q.bind(2, type);
-    q.bind(3, strike);
-    q.bind(4, units);
-    q.bind(5, price);
-    q.bind(6, dated + " 10:00:00");
-    q.bind(7, DateSortKey(dated));
-    q.bind(8, sheet);
-    q.exec();
+    test::insertTrackRow(db, sheet, dated, type, strike, units, price);
   }
   void setOptionPrice(const std::string& sheet, double strike, const std::string& type,
                       double price) {
@@ -56,6 +45,7 @@ struct NetPositionBook : test::TradeBook {
     trade("RELIANCEJAN", "14/01/2007", "EQ", 0, 100, 10);
     trade("RELIANCEJAN", "15/01/2007", "EQ", 0, 300, 20);
     trade("RELIANCEJAN", "15/01/2007", "FUT", 0, 0, 55);
+    trade("GONEJAN", "15/01/2007", "FUT", 0, 10, 5);  // a sheet no longer listed: passed over
   }
 
   // The row's 17 values by the key (C_P, Sheet, Strike); fails the test when there is none.
