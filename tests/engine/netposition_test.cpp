@@ -114,6 +114,17 @@ TEST(NetPosition, ABookWorkedOutByHand) {
   EXPECT_EQ(figures(book.row(r, "FUT", "RELIANCEJAN", 0)),
             (Figures{0, 0, 0, 0, 0, 0, 0, 0, 0, 123.12, 0, 0}));
   EXPECT_TRUE(book.app.status[2].empty());
+
+  // A range over the whole book (read straight through the table) takes the 13/01 buy of 500 at
+  // 99 too: 800 bought for 49500 + 3000, average 52500 / 800 = 65.625; the other rows as before.
+  ASSERT_TRUE(BuildNetPosition(book.state, "01/01/2007", "31/12/2007"));
+  const RowSet all = ReadNetPosition(book.state);
+  ASSERT_EQ(all.rows.size(), 5u);
+  const Figures whole = figures(book.row(all, "FUT", "NIFTYJAN", 0));
+  EXPECT_EQ((std::array<double, 3>{whole[0], whole[1], whole[2]}),
+            (std::array<double, 3>{800, 65.625, 52500}));
+  EXPECT_EQ(figures(book.row(all, "PE", "NIFTYJAN", 4000)),
+            (Figures{0, 0, 0, 50, 30, 1500, -50, 30, 1500, 25, -1250, 250}));
 }
 
 TEST(NetPosition, EmptyRangesLeaveAnEmptyTableAndSaySo) {
