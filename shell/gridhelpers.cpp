@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <algorithm>
 
 #include "database.h"
@@ -299,6 +300,10 @@ void FlexGrid::keyReleaseEvent(QKeyEvent* event) {
 
 // ---- FormatFlexGrid, CopyGridToClipboard ----
 
+int cellTextMargins(const QWidget& grid) {
+  return 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1);
+}
+
 void FormatFlexGrid(FlexGrid& grid, const std::string& SumColumns, const std::string& TextColumns,
                     bool AutoSize) {
   grid.setRedraw(false);
@@ -337,8 +342,10 @@ void FormatFlexGrid(FlexGrid& grid, const std::string& SumColumns, const std::st
         for (int r = 0; r < grid.Rows(); ++r) {
           widest = std::max(widest, metrics.horizontalAdvance(grid.TextMatrix(r, c)));
         }
+        // The 6 pixels are room beside the text; a cell's text area is the column less the
+        // style's text margins on both sides, so those are added or the text is cut short.
         int twips = pixelsToTwipsX(widest, &grid);
-        if (twips >= 1) twips = pixelsToTwipsX(widest + 6, &grid);
+        if (twips >= 1) twips = pixelsToTwipsX(widest + 6 + cellTextMargins(grid), &grid);
         grid.setColWidth(c, twips);
       }
     }

@@ -130,6 +130,9 @@ class FlexGrid : public QTableView {
   std::map<int, int> widthTwips_;
 };
 
+// The room a grid cell's text loses to the style's margins, left and right together, in pixels.
+int cellTextMargins(const QWidget& grid);
+
 // Gives a filled grid "#0.00" number formats outside `TextColumns`, then a blank row and a
 // "Total : " row with the totals of the columns named in `SumColumns`; `AutoSize` fits every
 // column to its widest text. A column belongs to a list when its header occurs anywhere in the

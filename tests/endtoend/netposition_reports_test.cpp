@@ -81,6 +81,12 @@ TEST_F(TraderDay, TheDaysNetPositionExportedAndTwoReportsPrinted) {
   EXPECT_TRUE(book.bold.count("A4"));
   EXPECT_FALSE(book.bold.count("A11"));
   EXPECT_TRUE(book.numbers.empty());
+  // Pictures of the net position and "Select Report" windows when QUILLON_SCREENS names a folder.
+  const char* screens = std::getenv("QUILLON_SCREENS");
+  if (screens && *screens) {
+    settle();
+    EXPECT_TRUE(net->grab().save(QString::fromLocal8Bit(screens) + "/netposition.png"));
+  }
   net->close();
   settle();
 
@@ -91,6 +97,10 @@ TEST_F(TraderDay, TheDaysNetPositionExportedAndTwoReportsPrinted) {
   ASSERT_NE(reports, nullptr);
   child<QRadioButton>(reports, "optAllSheets")->setChecked(true);
   child<QRadioButton>(reports, "optOpenPosition")->setChecked(true);
+  if (screens && *screens) {
+    settle();
+    EXPECT_TRUE(reports->grab().save(QString::fromLocal8Bit(screens) + "/selectreport.png"));
+  }
   child<QPushButton>(reports, "Command1")->click();
   settle();
   frmReportViewer* open = frmReportViewer::find(ReportKind::OpenPosition);
@@ -142,6 +152,11 @@ TEST_F(TraderDay, TheDaysNetPositionExportedAndTwoReportsPrinted) {
   for (QWidget* top : QApplication::topLevelWidgets()) {
     if (qobject_cast<frmReportViewer*>(top)) delete top;
   }
+  // The program is ended with the main window's destruction. With a real window system the
+  // focus comes back to a sheet window's market box, whose focus-out refreshes the sheet list
+  // that the main window may already have destroyed; the focus is left in the sheet list.
+  mdi->sheetList()->grid().setFocus();
+  settle();
 }
 
 }  // namespace

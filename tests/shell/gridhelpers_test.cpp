@@ -75,9 +75,14 @@ TEST(FormatFlexGrid, AutoSizeFitsEveryColumnToItsWidestText) {
   FormatFlexGrid(g, "NetValue", "Symbol", true);
   const QFontMetrics m(g.font());
   const int widest = std::max(m.horizontalAdvance("NetValue"), m.horizontalAdvance("1234569.50"));
-  EXPECT_NEAR(g.columnWidth(1), widest + 6, 1);
-  EXPECT_NEAR(g.columnWidth(0),
-              std::max(m.horizontalAdvance("Symbol"), m.horizontalAdvance("Total : ")) + 6, 1);
+  // The widest text and 6 pixels fit inside the cell's text margins (3 pixels each side in the
+  // styles Qt ships: the focus frame's margin of 2 and 1).
+  const int margins = cellTextMargins(g);
+  EXPECT_GE(margins, 2);
+  EXPECT_NEAR(g.columnWidth(1), widest + 6 + margins, 1);
+  EXPECT_NEAR(
+      g.columnWidth(0),
+      std::max(m.horizontalAdvance("Symbol"), m.horizontalAdvance("Total : ")) + 6 + margins, 1);
   EXPECT_GT(g.columnWidth(2), 0);  // its header still has a width
 }
 
