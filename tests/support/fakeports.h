@@ -85,9 +85,12 @@ class FakeSheetWindow : public SheetWindow {
     boolRefreshMainForm = false;
   }
 
+  void RefreshMainForm() override { ++mainFormRefreshes; }
+
   std::map<std::string, std::string> boxes;
   std::string folder0, folder1;
   int refreshes = 0;
+  int mainFormRefreshes = 0;
 
  private:
   std::string caption_;
