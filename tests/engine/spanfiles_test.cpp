@@ -29,8 +29,9 @@ std::string firstDifference(const std::string& got, const std::string& want) {
       start = i + 1;
     }
   }
-  return got.size() == want.size() ? "" : "lengths " + std::to_string(got.size()) + " and " +
-                                               std::to_string(want.size());
+  return got.size() == want.size()
+             ? ""
+             : "lengths " + std::to_string(got.size()) + " and " + std::to_string(want.size());
 }
 
 struct SpanBook : TradeBook {
@@ -98,15 +99,14 @@ TEST(SpanPositionFile, AFolderThatCannotBeWrittenIsLoggedAndShown) {
   book.state.installFolder = book.folder.file("no such folder");
   EXPECT_FALSE(WriteSpanPositionFile(book.state));
   ASSERT_EQ(book.app.boxes.size(), 1u);
-  EXPECT_EQ(book.app.boxes[0].text,
-            "Position File Not Written : " + book.folder.file("no such folder") +
-                "/nsccl.20070115.pos");
+  EXPECT_EQ(book.app.boxes[0].text, "Position File Not Written : " +
+                                        book.folder.file("no such folder") + "/nsccl.20070115.pos");
   EXPECT_NE(book.logText().find("SPANPOSFILE"), std::string::npos) << book.logText();
 }
 
 TEST(SpanWorkFiles, NamesAndScriptCarryTheDay) {
-  const auto f = SpanWorkFilesOf("/inst", Date{std::chrono::year{2007}, std::chrono::month{1},
-                                               std::chrono::day{5}});
+  const auto f = SpanWorkFilesOf(
+      "/inst", Date{std::chrono::year{2007}, std::chrono::month{1}, std::chrono::day{5}});
   EXPECT_EQ(f.parameterName, "nsccl.20070105.s.spn");
   EXPECT_EQ(f.position, "/inst/nsccl.20070105.pos");
   EXPECT_EQ(f.result, "/inst/nsccl.20070105.oun");
@@ -123,9 +123,15 @@ TEST(SpanXmlText, EscapesAndDecodes) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"M&amp;M", "M&M"},       {"&lt;&gt;&quot;&apos;", "<>\"'"}, {"A&#38;B&#x26;C", "A&B&C"},
-      {"M&M", "M&M"},           {"&bogus;", "&bogus;"},              {"&#0;&#xD800;", "&#0;&#xD800;"},
-      {"&#233;", "\xC3\xA9"},   {"&", "&"},                         {"&amp", "&amp"},
+      {"M&amp;M", "M&M"},
+      {"&lt;&gt;&quot;&apos;", "<>\"'"},
+      {"A&#38;B&#x26;C", "A&B&C"},
+      {"M&M", "M&M"},
+      {"&bogus;", "&bogus;"},
+      {"&#0;&#xD800;", "&#0;&#xD800;"},
+      {"&#233;", "\xC3\xA9"},
+      {"&", "&"},
+      {"&amp", "&amp"},
   };
   for (const auto& c : cases) EXPECT_EQ(xmlDecoded(c.in), c.out) << c.in;
 }
@@ -169,9 +175,9 @@ TEST(SpanResultFile, PutsEachMarginIntoTheNearestExpirySheetWindow) {
 
   EXPECT_EQ(niftyJan.boxes["txtInitMargin"], "130000");  // 150000 - 20000
   EXPECT_EQ(niftyFeb.boxes["txtInitMargin"], "0");
-  EXPECT_EQ(mm.boxes["txtInitMargin"], "5000.5");  // the symbol decoded from M&amp;M
+  EXPECT_EQ(mm.boxes["txtInitMargin"], "5000.5");    // the symbol decoded from M&amp;M
   EXPECT_EQ(relJan.boxes["txtInitMargin"], "20.5");  // 0 - (-20.5)
-  EXPECT_EQ(acc.boxes["txtInitMargin"], "7");  // its block is cut off by the end of the file
+  EXPECT_EQ(acc.boxes["txtInitMargin"], "7");        // its block is cut off by the end of the file
   for (auto* w : {&niftyFeb, &niftyJan, &mm, &relJan}) EXPECT_EQ(w->mainFormRefreshes, 1);
   EXPECT_EQ(acc.mainFormRefreshes, 0);
   EXPECT_NE(book.logText().find("<spanReq>abc</spanReq>"), std::string::npos);
