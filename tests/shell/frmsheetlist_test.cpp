@@ -592,10 +592,10 @@ TEST_F(SheetWindowTest, MenuEntriesInOrderWithHiddenOnes) {
   QMenu* manual = w.menus()[5];
   QStringList visible, hidden;
   for (QAction* a : manual->actions()) (a->isVisible() ? visible : hidden) << a->text();
-  EXPECT_EQ(visible, QStringList({"Trade", "&Expenses", "Find &Carry Forward", "&Net Position",
-                                  "Se&ttings", "Load Trade File", "Load At Once", "&Add Strike"}));
-  EXPECT_EQ(hidden,
-            QStringList({"&Span File", "Script Master", "Auto Square Off", "Column Profile"}));
+  EXPECT_EQ(visible,
+            QStringList({"Trade", "&Expenses", "Find &Carry Forward", "&Net Position", "&Span File",
+                         "Se&ttings", "Load Trade File", "Load At Once", "&Add Strike"}));
+  EXPECT_EQ(hidden, QStringList({"Script Master", "Auto Square Off", "Column Profile"}));
 
   // Track without a sheet asks for one; Save answered No saves nothing; Exit quits.
   auto trigger = [&w](const QString& text) {
