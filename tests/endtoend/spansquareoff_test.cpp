@@ -103,6 +103,7 @@ TEST_F(TraderDay, SpanRunAndExpirySquareOff) {
   EXPECT_EQ(square->lstSheets->item(0)->text(), "NIFTYFEB");
   EXPECT_EQ(square->txtBhavcopyPath->text().toStdString(),
             inst.outputsFolder + "/fo25JAN2007bhav.csv");
+  if (const char* png = std::getenv("QUILLON_SQUAREOFF_SCREENSHOT")) square->grab().save(png);
   const double janCharges = sheetValue("NIFTYJAN", "ExpFuture");
   app.answers = {MsgAnswer::Yes};
   square->cmdSquareOff->click();
