@@ -282,6 +282,15 @@ std::string SpanPositionFileText(Database& db, const Date& today) {
     line("<ec>NSCCL</ec>");
     for (const std::string& symbol : symbols) {
       const std::string code = xmlEscaped(symbol);
+      // A net position's first lines: after an empty line, its exchange, symbol, kind and month.
+      const auto openPosition = [&](const char* type, std::string_view month) {
+        line("");
+        line("<np>");
+        line("<exch>NSE</exch>");
+        tagged("pfCode", code);
+        tagged("pfType", type);
+        tagged("pe", month);
+      };
       line("");
       line("<ccPort>");
       tagged("cc", code);
@@ -293,12 +302,7 @@ std::string SpanPositionFileText(Database& db, const Date& today) {
       equity.bind(1, symbol);
       if (equity.executeStep() && !equity.getColumn(0).isNull() &&
           equity.getColumn(0).getInt64() != 0) {
-        line("");
-        line("<np>");
-        line("<exch>NSE</exch>");
-        tagged("pfCode", code);
-        line("<pfType>PHY</pfType>");
-        line("<pe>000000</pe>");
+        openPosition("PHY", "000000");
         tagged("net", std::to_string(equity.getColumn(0).getInt64()));
         line("</np>");
       }
@@ -307,13 +311,8 @@ std::string SpanPositionFileText(Database& db, const Date& today) {
       futures.reset();
       futures.bind(1, symbol);
       while (futures.executeStep()) {
-        line("");
-        line("<np>");
-        line("<exch>NSE</exch>");
-        tagged("pfCode", code);
-        line("<pfType>FUT</pfType>");
-        tagged("pe", xmlEscaped(expiryMonth(futures.getColumn(0).getString(),
-                                            futures.getColumn(1).getString())));
+        openPosition("FUT", xmlEscaped(expiryMonth(futures.getColumn(0).getString(),
+                                                   futures.getColumn(1).getString())));
         tagged("net", std::to_string(futures.getColumn(2).getInt64()));
         line("</np>");
       }
@@ -328,12 +327,7 @@ std::string SpanPositionFileText(Database& db, const Date& today) {
         strikes.bind(1, sheets.getColumn(0).getString());
         while (strikes.executeStep()) {
           const std::string cp = strikes.getColumn(0).getString();
-          line("");
-          line("<np>");
-          line("<exch>NSE</exch>");
-          tagged("pfCode", code);
-          line("<pfType>OOP</pfType>");
-          tagged("pe", pe);
+          openPosition("OOP", pe);
           line("<undPe>000000</undPe>");
           tagged("o", xmlEscaped(cp.substr(0, 1)));
           tagged("k", formatFixed(strikes.getColumn(1).getDouble(), 2));
