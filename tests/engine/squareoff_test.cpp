@@ -198,6 +198,18 @@ TEST(SquareOff, AMissingContractOrARefusedPostingBooksNothingOfThePair) {
     EXPECT_EQ(book.feb->refreshes, 1);
   }
   {
+    // A strike of three decimals that the expiring sheet lacks could not be added to it: the
+    // pair stops before its unit of work, with the posting's own message.
+    SquareOffBook book;
+    book.addStrike("NIFTYFEB", 4012.125);
+    book.setStrikeRow("NIFTYFEB", 4012.125, "CE", 0, 40);
+    EXPECT_FALSE(SqareOffSheet(book.state, "NIFTYJAN", "NIFTYFEB", {book.file, true, true}));
+    EXPECT_EQ(book.app.boxTexts(),
+              std::vector<std::string>{"Record Not Found :\rStrike = 4012.125\rOption = CE"});
+    EXPECT_EQ(book.sheetValue("NIFTYFEB", "Traded"), 4000);
+    EXPECT_EQ(book.strikeRow("NIFTYJAN", 4012.13, "CE").count, 0);
+  }
+  {
     // No file, or an empty path box: nothing posted, nothing refreshed.
     SquareOffBook book;
     EXPECT_FALSE(SqareOffSheet(book.state, "NIFTYJAN", "NIFTYFEB", {"", true, true}));
