@@ -236,6 +236,8 @@ void frmMDI::tmrSheetList_Timer() {
 void frmMDI::tmrOnlineLoad_Timer() {
   try {
     if (!tmrOnlineLoad_.isActive()) return;
+    // Nothing opens over the workstation lock: the load's messages wait for the unlock.
+    if (state_ && state_->workstationLocked) return;
     if (frmSheetList* sheet = applicationSheetWindow()) sheet->Load_Click();
   } catch (...) {
     log_.LogError(std::current_exception(), "TMRONLINELOAD");

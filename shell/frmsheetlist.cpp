@@ -473,20 +473,20 @@ void frmSheetList::buildMenus() {
        [this] { runTrapped("MDICARRYFW", [this] { CarryForwardUnits(ctx_.state); }); });
   item(manual, "mnuNetPosition", "&Net Position", QKeySequence(Qt::CTRL | Qt::Key_N),
        [this] { showWindow(WindowId::NetPosition); });
-  item(
-      manual, "mnuSpanLoad", "&Span File", {}, [] {}, false);
+  item(manual, "mnuSpanLoad", "&Span File", {},
+       [this] { ctx_.launchers.run(CommandId::SpanLoad); });
   item(manual, "mnuSettings", "Se&ttings", QKeySequence(Qt::CTRL | Qt::Key_T),
        [this] { showWindow(WindowId::Settings); });
-  item(
-      manual, "mnuScriptMaster", "Script Master", {}, [] {}, false);
+  item(manual, "mnuScriptMaster", "Script Master", {},
+       [this] { showWindow(WindowId::ScriptMaster); });
   item(
       manual, "mnuAutoSquareOff", "Auto Square Off", {}, [] {}, false);
   item(manual, "mnuLoadTradeFile", "Load Trade File", QKeySequence(Qt::CTRL | Qt::Key_L),
        [this] { mnuLoadTradeFile_Click(); });
   item(manual, "mnuLoadAtOnce", "Load At Once", QKeySequence(Qt::CTRL | Qt::Key_A),
        [this] { showWindow(WindowId::AtOnce); });
-  item(
-      manual, "mnuColumnProfile", "Column Profile", {}, [] {}, false);
+  item(manual, "mnuColumnProfile", "Column Profile", {},
+       [this] { showWindow(WindowId::ColumnProfile); });
   item(manual, "mnuAddStrike", "&Add Strike", {}, [this] { showWindow(WindowId::AddStrike); });
 
   command("Charges", "&Charges", [this] { showWindow(WindowId::Charges); });

@@ -52,6 +52,13 @@ class MainWindowPort {
   // F12 while the sheet list is visible: its saved height (toggle True) or nearly the whole main
   // window (toggle False or unset); the toggle flips and the sheet list takes the focus.
   virtual void SwitchSheetListHeight(std::optional<bool>& toggle) { (void)toggle; }
+
+  // What the settings editor has the main window load again from the stored settings: the trade
+  // folders, the file-name patterns, the trade-load timer, the price timer and its connection.
+  virtual void ChangePath() {}
+  virtual void ChangeFormat() {}
+  virtual void CheckOnlineLoad() {}
+  virtual void CheckOnlinePrice() {}
 };
 
 // Handed to every window of the program: the shared state, the launchers of the windows of the
