@@ -101,26 +101,15 @@ void StoreSheetInputs(AppState& state, const std::string& Sheet, double Market, 
   u.exec();
 }
 
-StrikeGridRows ReadStrikeGrid(AppState& state, const std::string& Sheet, bool openRowsOnly) {
+RowSet ReadStrikeGrid(AppState& state, const std::string& Sheet, bool openRowsOnly) {
   SQLite::Statement& q = state.db.cached(
       openRowsOnly
           ? "SELECT * FROM [TempSheets] WHERE [Sheet] = ? AND [Units] <> 0 ORDER BY [Strike], [C_P]"
           : "SELECT * FROM [TempSheets] WHERE [Sheet] = ? ORDER BY [Strike], [C_P]");
   q.bind(1, Sheet);
-  StrikeGridRows grid;
-  const int columns = q.getColumnCount();
-  for (int c = 0; c < columns; ++c) grid.columns.emplace_back(q.getColumnName(c));
-  while (q.executeStep()) {
-    std::vector<std::optional<std::string>> row(static_cast<size_t>(columns));
-    for (int c = 0; c < columns; ++c) {
-      const SQLite::Column col = q.getColumn(c);
-      if (col.isNull()) continue;
-      row[static_cast<size_t>(c)] = col.isText() ? col.getString() : decimalText(col.getDouble());
-    }
-    grid.rows.push_back(std::move(row));
-  }
+  RowSet rows = readRowSet(q);
   q.reset();
-  return grid;
+  return rows;
 }
 
 }  // namespace quillon
