@@ -5,15 +5,10 @@
 #include "database.h"
 #include "numbers.h"
 #include "quillonerror.h"
+#include "storedvalue.h"
 
 namespace quillon {
 namespace {
-
-QuillonError noSheetRow() {
-  return QuillonError(3021, "Provider",
-                      "Either BOF or EOF is True, or the current record has been deleted. "
-                      "Requested operation requires a current record.");
-}
 
 // A stored column as the plain decimal text a box shows.
 std::string columnText(const SQLite::Column& c) {
@@ -57,7 +52,7 @@ SheetOpeningRow ReadSheetOpeningRow(AppState& state, const std::string& Sheet) {
   q.bind(1, Sheet);
   if (!q.executeStep()) {
     q.reset();
-    throw noSheetRow();
+    throw noCurrentRecord();
   }
   SheetOpeningRow r;
   r.Sheet = q.getColumn(0).getString();
