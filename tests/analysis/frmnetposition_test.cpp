@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "analysistestsupport.h"
+#include "reportstestsupport.h"
 #include "gridhelpers.h"
 #include "xlsxreader.h"
 

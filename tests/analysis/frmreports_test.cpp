@@ -8,7 +8,7 @@
 #include <QRadioButton>
 #include <memory>
 
-#include "analysistestsupport.h"
+#include "reportstestsupport.h"
 #include "frmreportviewer.h"
 #include "reportlayouts.h"
 
