@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "reportstestsupport.h"
 #include "gridhelpers.h"
+#include "reportstestsupport.h"
 #include "xlsxreader.h"
 
 namespace quillon {

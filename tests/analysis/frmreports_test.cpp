@@ -8,9 +8,9 @@
 #include <QRadioButton>
 #include <memory>
 
-#include "reportstestsupport.h"
 #include "frmreportviewer.h"
 #include "reportlayouts.h"
+#include "reportstestsupport.h"
 
 namespace quillon {
 namespace {
