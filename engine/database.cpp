@@ -163,6 +163,22 @@ void createPrivateFolders(const std::filesystem::path& folder, std::error_code& 
   if (!fs::is_directory(folder, ec) && !ec) ec = std::make_error_code(std::errc::not_a_directory);
 }
 
+// SQLite gives the -wal and -shm files the main file's mode, whatever it is; they hold the same
+// data, so they are made the owner's alone. A connection opens both while it is being tuned.
+void makeCompanionsPrivate(const std::string& path) {
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const std::string companion = path + suffix;
+    const int fd = ::open(companion.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & 077) != 0) {
+      ::fchmod(fd, 0600);
+    }
+    ::close(fd);
+  }
+}
+
 void tuneConnection(SQLite::Database& db) {
   db.exec("PRAGMA journal_mode = WAL");
   db.exec("PRAGMA synchronous = NORMAL");
@@ -202,6 +218,7 @@ Database::Database(const std::string& path, const std::string& installFolder) : 
     registerColumnFunctions(*db_);
     if (created_) createSchema(installFolder);
     tuneConnection(*db_);
+    makeCompanionsPrivate(path_);
   } catch (...) {
     db_.reset();
     if (created_) {
