@@ -8,6 +8,7 @@
 #include "dates.h"
 #include "ports.h"
 #include "sheetregistry.h"
+#include "timedloads.h"
 
 namespace quillon {
 
@@ -45,6 +46,7 @@ class AppState {
   bool boolFRMEXPLOADED = false;         // the expense window is open
   std::string userName;                  // who logged in
   PostingBatch* postingBatch = nullptr;  // the trade-file load under way (tradeposting.h)
+  TimedLoads timedLoads;                 // what the timed load keeps between ticks
 
   // "dd/mm/yyyy hh:mm:ss" of now.
   std::string nowText() const { return formatDateTime(clock()); }

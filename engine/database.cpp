@@ -350,6 +350,18 @@ SQLite::Statement& Database::cached(const std::string& statement) {
   return *slot;
 }
 
+ChangeStamp Database::changeStamp() {
+  ChangeStamp s;
+  s.changes = sqlite3_total_changes64(db_->getHandle());
+  SQLite::Statement& data = cached("PRAGMA data_version");
+  if (data.executeStep()) s.dataVersion = data.getColumn(0).getInt64();
+  data.reset();
+  SQLite::Statement& schema = cached("PRAGMA schema_version");
+  if (schema.executeStep()) s.schemaVersion = schema.getColumn(0).getInt64();
+  schema.reset();
+  return s;
+}
+
 std::string Database::nextSavepointName() { return "q" + std::to_string(++savepointCounter_); }
 
 Savepoint::Savepoint(Database& db) : db_(db), name_(db.nextSavepointName()) {

@@ -228,7 +228,7 @@ void frmMDI::tmrSheetList_Timer() {
 void frmMDI::tmrOnlineLoad_Timer() {
   try {
     if (!tmrOnlineLoad_.isActive()) return;
-    if (frmSheetList* sheet = activeSheetWindow()) sheet->Load_Click();
+    if (frmSheetList* sheet = activeSheetWindow()) sheet->timedLoad();
   } catch (...) {
     log_.LogError(std::current_exception(), "TMRONLINELOAD");
   }
