@@ -316,7 +316,7 @@ void loadFile(AppState& state, const std::string& FileName, TradeFileReader& rea
       if (!memo || !line.ended) continue;
       resumeAt = line.end;
       if (!o.blank) {
-        memo->lines.push_back({line.offset, line.end - line.offset, sheetIndex(o.sheet), o.state});
+        memo->lines.push_back({line.offset, line.text.size(), sheetIndex(o.sheet), o.state});
       }
     }
     writeBack(state.db, sheets.rows());

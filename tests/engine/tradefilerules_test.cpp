@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -246,6 +249,167 @@ TEST_F(TradeFiles, AFifoOrADeviceIsRefusedWithoutBlocking) {
     EXPECT_NE(std::string(e.what()).find("not a plain file"), std::string::npos) << e.what();
   }
   EXPECT_TRUE(track().empty());
+}
+
+void append(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
+}
+
+TEST_F(TradeFiles, AGrowingLastLineIsBookedOnceTheTerminalHasFinishedIt) {
+  const std::string path = t.folder.file("0105TRD.TXT");
+  // The terminal has written the first record and the second up to the middle of its last field.
+  const std::string second = future(2, 25, "2860", "05/01/2009 10:16:00", "29JAN2009", "2");
+  std::ofstream(path, std::ios::binary) << future(1, 50, "2850.50") << "\n"
+                                        << second.substr(0, second.size() - 1);
+  LoadTradeRecords(t.state, path, LoadKind::Timed);
+  EXPECT_EQ(track(), (std::vector<std::string>{"1|NIFTYJAN|50|D1"}));
+  // At the next tick it has finished the line.
+  append(path, second.substr(second.size() - 1) + "\n");
+  LoadTradeRecords(t.state, path, LoadKind::Timed);
+  EXPECT_EQ(track(), kTwoBooked);
+
+  // A last line that stays as it is (a file complete without its last line end) is booked at the
+  // tick that finds the file unchanged since the previous one.
+  append(path, future(3, 5, "2870"));
+  LoadTradeRecords(t.state, path, LoadKind::Timed);
+  EXPECT_EQ(track().size(), 2u);
+  LoadTradeRecords(t.state, path, LoadKind::Timed);
+  EXPECT_EQ(track().size(), 3u);
+  LoadTradeRecords(t.state, path, LoadKind::Timed);
+  EXPECT_EQ(track().size(), 3u);
+
+  // A load the user starts books such a line at once.
+  append(path, "\n" + future(4, 5, "2870"));
+  LoadTradeRecords(t.state, path);
+  EXPECT_EQ(track().size(), 4u);
+}
+
+TEST_F(TradeFiles, AnUnopenableFileIsLoggedWithItsReasonOnceADay) {
+  // A folder in place of today's file: it opens, but it is no plain file.
+  const std::string path = t.folder.file("0115TRD.TXT");
+  ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+  const int before = logLines();
+  for (int tick = 0; tick < 3; ++tick) LoadTradeRecords(t.state, path, LoadKind::Timed);
+  EXPECT_EQ(logLines(), before + 1);
+  EXPECT_NE(t.logText().find(path + " (not a plain file)"), std::string::npos) << t.logText();
+  EXPECT_EQ(t.logText().find("File not found"), std::string::npos);
+  // The next day it is said again.
+  t.clockNow.date = std::chrono::sys_days{t.clockNow.date} + std::chrono::days{1};
+  LoadTradeRecords(t.state, path, LoadKind::Timed);
+  EXPECT_EQ(logLines(), before + 2);
+  // A load the user starts fails with the reason.
+  EXPECT_THROW(LoadTradeRecords(t.state, path), QuillonError);
+}
+
+// Two books fed the same files and the same changes: one ticks as the program does, the other
+// reads each file whole at every tick. Everything they show and keep must be the same.
+struct TickEquality : ::testing::Test {
+  struct Book : TradeFiles {
+    void TestBody() override {}
+  };
+
+  void tickBoth() {
+    whole.t.state.timedLoads.forgetLines();
+    for (Book* b : {&ticked, &whole}) {
+      b->t.app.status.clear();
+      LoadTradeRecords(b->t.state, path, LoadKind::Timed);
+    }
+    ++ticks;
+    EXPECT_EQ(ticked.track(), whole.track()) << "tick " << ticks;
+    EXPECT_EQ(ticked.t.app.boxTexts(), whole.t.app.boxTexts()) << "tick " << ticks;
+    EXPECT_EQ(ticked.t.app.status, whole.t.app.status) << "tick " << ticks;
+    EXPECT_EQ(sheets(ticked), sheets(whole)) << "tick " << ticks;
+    EXPECT_EQ(ticked.t.logText(), whole.t.logText()) << "tick " << ticks;
+  }
+
+  // Every sheet's Market and Days.
+  static std::vector<std::string> sheets(Book& b) {
+    SQLite::Statement q(b.t.db.sql(),
+                        "SELECT [Sheet], [Market], [Days] FROM [TempSheetList] ORDER BY [Sheet]");
+    std::vector<std::string> rows;
+    while (q.executeStep()) {
+      rows.push_back(q.getColumn(0).getString() + "|" + q.getColumn(1).getString() + "|" +
+                     q.getColumn(2).getString());
+    }
+    return rows;
+  }
+
+  void both(const std::function<void(Book&)>& change) {
+    change(ticked);
+    change(whole);
+  }
+
+  Book ticked, whole;
+  test::TempFolder files;
+  std::string path = files.file("0105TRD.TXT");
+  int ticks = 0;
+};
+
+TEST_F(TickEquality, ATickDoesWhatAWholeReReadDoes) {
+  // A sheet without a window refuses its postings ("Invalid"), tried again at every tick.
+  both([](Book& b) { b.addSheet("INFYJAN", "INFY", "29/01/2009", 1200, 31); });
+  auto stock = [](int tradeNo, const std::string& symbol) {
+    return std::to_string(tradeNo) + ",11,FUTSTK," + symbol + ",29JAN2009,0,XX," + symbol +
+           "09JANFUT,1,N,CLI01,0,0,1,100,1210.50,0,0,T1,,,05/01/2009 10:32:00,0,D" +
+           std::to_string(tradeNo);
+  };
+  std::ofstream(path, std::ios::binary)
+      << future(1, 50, "2850.50") << "\n"
+      << stock(2, "INFY") << "\n"
+      << future(3, 10, "2851", "05/01/2009 10:40:00", "29JAN2009", "3") << "\n"
+      << "END,OF,DAY\n"
+      << stock(4, "ACC") << "\n";
+  tickBoth();
+  tickBoth();  // nothing new
+
+  // The file grows, a last line in two steps.
+  append(path, future(5, 20, "2855") + "\n" + future(6, 30, "2856").substr(0, 40));
+  tickBoth();
+  append(path, future(6, 30, "2856").substr(40) + "\n");
+  tickBoth();
+  tickBoth();
+
+  // A sheet is created between ticks: its record, skipped so far, is booked.
+  both([](Book& b) { b.addSheet("ACCJAN", "ACC", "29/01/2009", 800, 31); });
+  tickBoth();
+
+  // A day unloaded, a trade deleted: booked again, as a whole re-read would.
+  both([](Book& b) { b.t.db.exec("DELETE FROM [TempTrack] WHERE [TradeNo] IN (1, 5)"); });
+  tickBoth();
+  tickBoth();
+
+  // The window's sheet accepts its postings again once it has its window.
+  both([](Book& b) {
+    b.windows.push_back(std::make_unique<FakeSheetWindow>("INFYJAN"));
+    const int slot = b.t.state.registry.AllocateSheetWindowSlot();
+    b.t.state.registry.setWindow(slot, b.windows.back().get());
+    ++b.t.state.registry.OpenSheetCount;
+  });
+  tickBoth();
+
+  // Rewritten in place, an earlier record changed and the file as long as before or longer.
+  {
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(0);
+    f << future(7, 50, "2850.50");
+  }
+  tickBoth();
+  append(path, future(8, 1, "2860") + "\r\n");
+  tickBoth();
+
+  // Replaced by another file under the same name.
+  const std::string next = files.file("next.txt");
+  std::ofstream(next, std::ios::binary)
+      << "\xEF\xBB\xBF" << future(9, 5, "2870") << "\r" << future(1, 50, "2850.50") << "\r";
+  ASSERT_EQ(std::rename(next.c_str(), path.c_str()), 0);
+  tickBoth();
+  tickBoth();
+
+  // The ticked book did keep the file's lines between ticks: it is the cheap road that was
+  // compared.
+  EXPECT_FALSE(ticked.t.state.timedLoads.file(path).lines.empty());
+  EXPECT_TRUE(ticked.t.state.timedLoads.file(path).stamp.has_value());
+  EXPECT_EQ(ticked.track().size(), 7u);
 }
 
 }  // namespace
