@@ -164,18 +164,17 @@ void createPrivateFolders(const std::filesystem::path& folder, std::error_code& 
 }
 
 // SQLite gives the -wal and -shm files the main file's mode, whatever it is; they hold the same
-// data, so they are made the owner's alone. A connection opens both while it is being tuned.
+// data, so they are made the owner's alone. A connection opens both while it is being tuned. They
+// are changed by name, never opened here: closing a descriptor of a file drops every lock this
+// process holds on it, SQLite's own included. A link in their place is left alone.
 void makeCompanionsPrivate(const std::string& path) {
   for (const char* suffix : {"-wal", "-shm"}) {
     const std::string companion = path + suffix;
-    const int fd = ::open(companion.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+    if (::lstat(companion.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
         (st.st_mode & 077) != 0) {
-      ::fchmod(fd, 0600);
+      ::chmod(companion.c_str(), 0600);
     }
-    ::close(fd);
   }
 }
 
