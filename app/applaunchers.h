@@ -1,22 +1,22 @@
 #pragma once
 
 #include <QPointer>
+#include <map>
 
+#include "shellcommand.h"
 #include "shellcontext.h"
 #include "windowlaunchers.h"
+#include "windowtable.h"
 
 class QWidget;
 
 namespace quillon {
 
-class frmAddStrike;
-class frmManual;
-class frmNew;
-
 // Opens the program's top-level windows by name for the main window, the sheet list and the sheet
-// windows. Each window exists once: opening it again only brings it forward, with its boxes as
-// they are. The windows need the shared state, so they open only once the launchers are attached
-// to the main window's context; ids without a window in this build open nothing.
+// windows, from the window table the layers fill. Each window exists once: opening it again only
+// brings it forward, with its boxes as they are. The windows need the shared state, so they open
+// only once the launchers are attached to the main window's context; ids without a window in this
+// build open nothing.
 class AppWindowLaunchers : public WindowLaunchers {
  public:
   AppWindowLaunchers();
@@ -29,18 +29,26 @@ class AppWindowLaunchers : public WindowLaunchers {
 
   bool show(WindowId id) override;
   bool showManual(const ManualPreset& preset) override;
+  bool run(CommandId id) override;
+
+  // The object of command `id`, built when it does not exist yet (so that tests can replace its
+  // dialogs before its first run); nullptr when the table has none or nothing is attached.
+  ShellCommand* command(CommandId id);
 
   // The open window of `id`, or nullptr.
   QWidget* openWindow(WindowId id) const;
 
+  const WindowTable& table() const { return table_; }
+
  private:
-  template <typename Window>
-  Window* bringUp(QPointer<Window>& slot);
+  // The window of `id`, built when it is not open, shown and brought forward; nullptr when the
+  // table has none.
+  QWidget* bringUp(WindowId id);
 
   ShellContext* ctx_ = nullptr;
-  QPointer<frmNew> new_;
-  QPointer<frmManual> manual_;
-  QPointer<frmAddStrike> addStrike_;
+  WindowTable table_;
+  std::map<WindowId, QPointer<QWidget>> open_;
+  std::map<CommandId, QPointer<ShellCommand>> commands_;
 };
 
 }  // namespace quillon

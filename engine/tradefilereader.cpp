@@ -82,6 +82,18 @@ bool TradeFileReader::readAt(uint64_t offset, size_t length, std::string& out) {
   return true;
 }
 
+bool TradeFileReader::nextRecord(TradeRecord& record) {
+  Line line;
+  while (next(line)) {
+    if (line.overlong) continue;
+    TradeLine read = ReadTradeRecord(line.text);
+    if (read.skip != LineSkip::None) continue;
+    record = std::move(read.record);
+    return true;
+  }
+  return false;
+}
+
 void TradeFileReader::restartAt(uint64_t offset) {
   bufferOffset_ = offset;
   pos_ = 0;

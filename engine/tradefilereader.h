@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "traderecord.h"
+
 namespace quillon {
 
 // Reads a trading terminal's trade file one line at a time through a fixed buffer, so that a file
@@ -41,6 +43,9 @@ class TradeFileReader {
 
   // The next line; false at the end of the file.
   bool next(Line& line);
+  // The next line that is a trade record (lines that are none are passed over without a word);
+  // false at the end of the file. Both trade-file loaders read their files through the reader.
+  bool nextRecord(TradeRecord& record);
   // The file as it was when opened.
   const struct stat& info() const { return info_; }
   // True when the file starts with a UTF-16 byte-order mark (either byte order): its lines are

@@ -78,7 +78,9 @@ class SheetTable {
   std::unordered_map<std::string, size_t> bySymbolExpiry_;
 };
 
-bool alreadyLoaded(Database& db, const std::string& sheet, const TradeRecord& r) {
+}  // namespace
+
+bool AlreadyLoaded(Database& db, const std::string& sheet, const TradeRecord& r) {
   SQLite::Statement& q = db.cached(kLoadedTradeQuery);
   q.bind(1, sheet);
   q.bind(2, r.TradeNo);
@@ -92,6 +94,27 @@ bool alreadyLoaded(Database& db, const std::string& sheet, const TradeRecord& r)
   q.reset();
   return found;
 }
+
+PostOutcome PostTradeRecord(AppState& state, const TradeRecord& r, const std::string& sheet) {
+  const Posting trade = Posting::fromRecord(r, sheet);
+  bool posted = false;
+  switch (r.kind) {
+    case TradeKind::Equity:
+      posted = ModifyEquity(state, trade);
+      break;
+    case TradeKind::Future:
+      posted = ModifyFuture(state, trade);
+      break;
+    case TradeKind::Option:
+      posted = ModifyOption(state, trade);
+      break;
+    case TradeKind::Other:
+      return PostOutcome::NotValid;
+  }
+  return posted ? PostOutcome::Posted : PostOutcome::Refused;
+}
+
+namespace {
 
 void writeBack(Database& db, const std::vector<SheetRow>& rows) {
   Savepoint sp(db);
@@ -132,7 +155,7 @@ struct LoadRun {
 
 // A message box in the middle of the load. Other handlers run while it waits; their writes need
 // the column-type triggers and the savepoints that the load's postings do without.
-void showBox(LoadRun& run, const char* text) {
+void showBox(LoadRun& run, const std::string& text) {
   const ChangeStamp before = run.state.db.changeStamp();
   {
     const PostingBatch::Pause pause(run.state);
@@ -175,9 +198,18 @@ LineOutcome loadLine(LoadRun& run, std::string_view text, bool overlong) {
     out.state = LineState::Unreadable;
     return out;
   }
-  if (alreadyLoaded(state.db, row->Sheet, r)) return out;
-  // A sheet whose expiry is no date cannot tell a trade made after it.
-  if (!row->expiryDate) return out;
+  if (AlreadyLoaded(state.db, row->Sheet, r)) return out;
+  // A sheet whose expiry is no date cannot tell a trade made after it: its records are skipped,
+  // and said so once per sheet and run (the timed load runs again and again).
+  if (!row->expiryDate) {
+    if (state.sheetsWithoutExpiryDate.insert(row->Sheet).second) {
+      state.poLog.LogStamped("Trades of " + row->Sheet + " not loaded: its expiry \"" +
+                             row->Expiry + "\" is not a date");
+      showBox(run, "The expiry of sheet " + row->Sheet + " (\"" + row->Expiry +
+                       "\") is not a date: its trades are not loaded.");
+    }
+    return out;
+  }
   const int days = daysBetween(r.tradeDate, *row->expiryDate);
   if (days < 0) return out;
   // A trade far before its expiry: its days cannot be stored.
@@ -187,26 +219,13 @@ LineOutcome loadLine(LoadRun& run, std::string_view text, bool overlong) {
   }
   row->Days = days;
 
-  bool posted = false;
-  switch (r.kind) {
-    case TradeKind::Equity:
-      posted = ModifyEquity(state, row->Sheet, r.QTY, r.Price, r.TradeNo, r.TradeNo2, r.Timed, true,
-                            true);
-      break;
-    case TradeKind::Future:
-      posted = ModifyFuture(state, row->Sheet, r.QTY, r.Price, r.TradeNo, r.TradeNo2, r.Timed, true,
-                            true);
-      break;
-    case TradeKind::Option:
-      posted = ModifyOption(state, row->Sheet, r.Strike, r.OptionType, r.QTY, r.Price, r.TradeNo,
-                            r.TradeNo2, r.Timed, true, true);
-      break;
-    case TradeKind::Other:
-      showBox(run, "Not valid.");
-      out.state = LineState::Retry;
-      return out;
+  const PostOutcome outcome = PostTradeRecord(state, r, row->Sheet);
+  if (outcome == PostOutcome::NotValid) {
+    showBox(run, "Not valid.");
+    out.state = LineState::Retry;
+    return out;
   }
-  if (!posted) {
+  if (outcome == PostOutcome::Refused) {
     if (run.batch.torn()) {
       throw QuillonError(errnum::Database, "QUILLON2007",
                          "The trade " + r.TradeNo2 + " was written in part; the load is undone");
@@ -251,12 +270,27 @@ void loadFile(AppState& state, const std::string& FileName, TradeFileReader& rea
 
   SheetTable sheets(state.db);
   // One savepoint keeps the load's writes together for speed; it nests inside whatever a caller
-  // or another handler (running while a message box waits) has open. On a failure the trades
-  // booked so far stay booked: what was done is released, then the failure goes on.
-  Savepoint load(state.db);
+  // has open. On a failure the trades booked so far stay booked: what was done is released, then
+  // the failure goes on.
+  std::optional<Savepoint> load(std::in_place, state.db);
   // The postings of the load keep each trade whole without a savepoint of their own, and write
   // their values in the stored form without the column-type triggers (see PostingBatch).
   PostingBatch batch(state);
+  // A message box lets other handlers run while it waits. What the load booked is committed
+  // before it, so that their writes (a manual trade, a save) are their own and no later rollback
+  // of the load can take them; the load goes on in a unit of its own after the box.
+  batch.aroundBox(
+      [&load] {
+        if (load) load->release();
+        load.reset();
+      },
+      [&load, &state] {
+        try {
+          load.emplace(state.db);
+        } catch (...) {
+          // Without a unit each trade takes its own savepoint (see PostingBatch).
+        }
+      });
   LoadRun run{state, batch, sheets, {}, 0, false};
   uint64_t resumeAt = 0;
   try {
@@ -322,11 +356,12 @@ void loadFile(AppState& state, const std::string& FileName, TradeFileReader& rea
     writeBack(state.db, sheets.rows());
   } catch (...) {
     try {
-      // A trade written in part must not be kept: then nothing of the load is.
-      if (batch.torn()) {
-        load.rollback();
-      } else {
-        load.release();
+      // A trade written in part must not be kept: then nothing of the load since its last
+      // message box is.
+      if (load && batch.torn()) {
+        load->rollback();
+      } else if (load) {
+        load->release();
       }
     } catch (...) {
       // The connection lost the transaction with the failure; the failure itself matters more.
@@ -334,7 +369,7 @@ void loadFile(AppState& state, const std::string& FileName, TradeFileReader& rea
     if (memo) state.timedLoads.forgetLines();
     throw;
   }
-  load.release();
+  if (load) load->release();
 
   if (memo) {
     // The bytes of the complete lines, for the next tick's test that the file only grew.
