@@ -263,7 +263,7 @@ void loadFile(AppState& state, const std::string& FileName, TradeFileReader& rea
   TimedLoads::File* memo = timed ? &state.timedLoads.file(FileName) : nullptr;
   const bool sameFile =
       memo && memo->seen && memo->device == info.st_dev && memo->inode == info.st_ino;
-  // The Part's rule for a last line without a line end holds for a complete file: a timed read
+  // A last line without a line end is a line of a complete file: a timed read
   // takes it once the file has kept its size and time since the previous read.
   const bool settledFile =
       sameFile && memo->size == info.st_size && sameTime(memo->modified, info.st_mtim);
