@@ -32,7 +32,12 @@ namespace fs = std::filesystem;
 // The folder of the run, with a database of two NIFTY sheets built once.
 struct Setup {
   Setup() {
-    std::string tmpl = (fs::temp_directory_path() / "quillon-fuzz-XXXXXX").string();
+    // A memory file system where there is one: the books are written and synced many times a
+    // second.
+    std::error_code ec;
+    const fs::path base =
+        fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string tmpl = (base / "quillon-fuzz-XXXXXX").string();
     folder = ::mkdtemp(tmpl.data());
     templateDb = folder + "/template.db";
     Database db(templateDb, folder);
@@ -48,6 +53,10 @@ struct Setup {
       q.bind(3, expiry.substr(6, 4) + expiry.substr(3, 2) + expiry.substr(0, 2));
       q.exec();
     }
+  }
+  ~Setup() {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
   }
   std::string folder;
   std::string templateDb;
