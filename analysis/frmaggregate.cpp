@@ -9,9 +9,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <cctype>
+#include <algorithm>
 #include <exception>
 
+#include "comboentries.h"
 #include "frmsheetlist.h"
 #include "numbers.h"
 #include "sheettotals.h"
@@ -19,15 +20,6 @@
 namespace quillon {
 
 namespace {
-
-std::string trimmedUpper(std::string s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = s.find_last_not_of(" \t\r\n");
-  s = s.substr(first, last - first + 1);
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // The boxes, each with its label, in the two columns of the window.
 struct SumBox {
@@ -127,13 +119,7 @@ void frmAggregate::Form_Load() {
     if (frmSheetList* active = ctx_.main.activeSheetWindow()) {
       std::string key = active->boxText("txtSymbol");
       key = key.size() > 3 ? key.substr(0, key.size() - 3) : std::string();
-      const std::string wanted = trimmedUpper(key);
-      for (int i = 0; i < comSymbol_->count(); ++i) {
-        if (trimmedUpper(comSymbol_->itemText(i).toStdString()) == wanted) {
-          index = i;
-          break;
-        }
-      }
+      index = std::max(0, FindEntryIgnoringCase(*comSymbol_, key));
     }
     comSymbol_->setCurrentIndex(index);
     symbolChosen("AGGSYMCLK");

@@ -9,30 +9,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <cctype>
 #include <exception>
 
+#include "comboentries.h"
 #include "expenseview.h"
 #include "frmsheetlist.h"
+#include "gridcopymenu.h"
 #include "gridhelpers.h"
 #include "numbers.h"
 
 namespace quillon {
 
 namespace {
-
-std::string trimmedUpper(std::string s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = s.find_last_not_of(" \t\r\n");
-  s = s.substr(first, last - first + 1);
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 QDate toQDate(const Date& d) {
   return QDate(static_cast<int>(d.year()), static_cast<int>(static_cast<unsigned>(d.month())),
@@ -112,7 +103,7 @@ frmExpense::frmExpense(ShellContext& ctx, QWidget* parent) : QDialog(parent), ct
 
   MSHFlexGrid1_ = new FlexGrid(this);
   MSHFlexGrid1_->setObjectName("MSHFlexGrid1");
-  MSHFlexGrid1_->setContextMenuPolicy(Qt::CustomContextMenu);
+  InstallCopyMenu(*MSHFlexGrid1_);
 
   auto* scope = new QHBoxLayout;
   scope->addWidget(label("Label4", "Sheet :"));
@@ -144,7 +135,6 @@ frmExpense::frmExpense(ShellContext& ctx, QWidget* parent) : QDialog(parent), ct
   for (QRadioButton* option : {optSheetWise_, optSymbolWise_}) {
     connect(option, &QRadioButton::clicked, this, &frmExpense::FillListBox);
   }
-  connect(MSHFlexGrid1_, &QWidget::customContextMenuRequested, this, &frmExpense::popUpCopy);
 
   Form_Load();
 }
@@ -155,13 +145,8 @@ void frmExpense::Form_Load() {
   try {
     FillListBox();
     if (frmSheetList* active = ctx_.main.activeSheetWindow()) {
-      const std::string key = trimmedUpper(active->boxText("txtSymbol"));
-      for (int i = 0; i < comSheet_->count(); ++i) {
-        if (trimmedUpper(comSheet_->itemText(i).toStdString()) == key) {
-          selectEntry(i);
-          break;
-        }
-      }
+      const int i = FindEntryIgnoringCase(*comSheet_, active->boxText("txtSymbol"));
+      if (i >= 0) selectEntry(i);
     }
   } catch (...) {
     ctx_.state.poLog.LogError(std::current_exception(), "EXPLOAD");
@@ -246,16 +231,6 @@ void frmExpense::RefreshFlexGrid() {
   MSHFlexGrid1_->bind(
       ExpenseRows(ctx_.state.db, oneSheet ? std::optional<std::string>(entry) : std::nullopt));
   FormatFlexGrid(*MSHFlexGrid1_, "BROK,ST,SD,TC,TOC,IPF,STT,TOT", "DATED,Sheet", false);
-}
-
-void frmExpense::popUpCopy(const QPoint& at) {
-  QMenu menu(this);
-  menu.setObjectName("mnuHidden");
-  QAction* copy = menu.addAction("Copy");
-  copy->setObjectName("mnuCopy");
-  if (menu.exec(MSHFlexGrid1_->viewport()->mapToGlobal(at)) == copy) {
-    CopyGridToClipboard(*MSHFlexGrid1_);
-  }
 }
 
 void frmExpense::reject() { close(); }

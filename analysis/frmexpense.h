@@ -47,7 +47,6 @@ class frmExpense : public QDialog {
   void Form_Load();
   void comSheet_Click();
   void selectEntry(int index);
-  void popUpCopy(const QPoint& at);
 
   ShellContext& ctx_;
   QComboBox* comSheet_ = nullptr;

@@ -6,14 +6,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <cctype>
 #include <exception>
 
+#include "comboentries.h"
 #include "frmsheetlist.h"
+#include "gridcopymenu.h"
 #include "gridhelpers.h"
 #include "numbers.h"
 #include "selectallonfocus.h"
@@ -23,15 +23,6 @@
 namespace quillon {
 
 namespace {
-
-std::string trimmedUpper(std::string s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = s.find_last_not_of(" \t\r\n");
-  s = s.substr(first, last - first + 1);
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // The box's text as a whole number (halves to even); nothing when it is no number or leaves the
 // 32-bit range.
@@ -103,7 +94,7 @@ frmSimulation::frmSimulation(ShellContext& ctx, QWidget* parent) : QDialog(paren
 
   MSHFlexGrid1_ = new FlexGrid(this);
   MSHFlexGrid1_->setObjectName("MSHFlexGrid1");
-  MSHFlexGrid1_->setContextMenuPolicy(Qt::CustomContextMenu);
+  InstallCopyMenu(*MSHFlexGrid1_);
 
   auto* boxes = new QGridLayout;
   boxes->addWidget(label("lblSymbol", "Sheet"), 0, 0);
@@ -156,7 +147,6 @@ frmSimulation::frmSimulation(ShellContext& ctx, QWidget* parent) : QDialog(paren
   for (QRadioButton* option : {optSheetWise_, optSymbolWise_}) {
     connect(option, &QRadioButton::clicked, this, &frmSimulation::FillListBox);
   }
-  connect(MSHFlexGrid1_, &QWidget::customContextMenuRequested, this, &frmSimulation::popUpCopy);
 
   Form_Load();
 }
@@ -168,13 +158,8 @@ void frmSimulation::Form_Load() {
     comChart_->setCurrentIndex(0);
     FillListBox();
     if (frmSheetList* active = ctx_.main.activeSheetWindow()) {
-      const std::string key = trimmedUpper(active->boxText("txtSymbol"));
-      for (int i = 0; i < comSheet_->count(); ++i) {
-        if (trimmedUpper(comSheet_->itemText(i).toStdString()) == key) {
-          selectEntry(i);
-          break;
-        }
-      }
+      const int i = FindEntryIgnoringCase(*comSheet_, active->boxText("txtSymbol"));
+      if (i >= 0) selectEntry(i);
     }
     const int widths[] = {750, 1500, 1000, 1500, 1000};
     for (int c = 0; c < 5; ++c) MSHFlexGrid1_->setColWidth(c, widths[c]);
@@ -284,16 +269,6 @@ void frmSimulation::ColorSimulateMin() {
   }
   g.setRedraw(true);
   g.viewport()->update();
-}
-
-void frmSimulation::popUpCopy(const QPoint& at) {
-  QMenu menu(this);
-  menu.setObjectName("mnuHidden");
-  QAction* copy = menu.addAction("Copy");
-  copy->setObjectName("mnuCopy");
-  if (menu.exec(MSHFlexGrid1_->viewport()->mapToGlobal(at)) == copy) {
-    CopyGridToClipboard(*MSHFlexGrid1_);
-  }
 }
 
 void frmSimulation::reject() { close(); }

@@ -45,7 +45,6 @@ class frmSimulation : public QDialog {
   // FillSimMin or FillSimMinBySymbol with the boxes as whole numbers; false when a box holds no
   // usable number.
   bool Run();
-  void popUpCopy(const QPoint& at);
 
   ShellContext& ctx_;
   QComboBox* comSheet_ = nullptr;
