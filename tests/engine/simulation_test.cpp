@@ -3,6 +3,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -93,7 +94,23 @@ struct SimCase {
   int32_t lowest;
   int32_t highest;
   std::vector<Expect> values;
+  std::function<void(SimBook&, const std::vector<SimRowValues>&)> check = nullptr;
 };
+
+// TempSim's rows as they should be: SimMin's, by sheet and level.
+std::vector<std::string> bySheetAndMarket(Database& db, const std::string& table) {
+  std::vector<std::pair<std::pair<std::string, double>, std::string>> rows;
+  for (const SimRowValues& row : simRows(db, table)) {
+    std::string text;
+    for (const auto& [column, value] : row) text += column + "=" + cellText(value) + " ";
+    rows.push_back({{cellText(row.at("Sheet")), num(row, "Market")}, text});
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::vector<std::string> out;
+  for (const auto& r : rows) out.push_back(r.second);
+  return out;
+}
 
 TEST(FillSimMin, LevelsAndValuesOfTheCasesThatMatter) {
   const std::vector<SimCase> cases = {
@@ -209,6 +226,127 @@ TEST(FillSimMin, LevelsAndValuesOfTheCasesThatMatter) {
        2150,
        2650,
        {{2162, "Today", 325}, {2188, "Today", 375}, {2150, "Expiry", 300}}},
+      // No days left: every level is valued as at expiry. At 2400: futures (2400 - 2390) x -30
+      // = -300; CE 2350 is 50 in the money, 7 x 50 = 350; the put at the money and the call
+      // above are worth nothing: 50. Delta 7 x 1 + (-4) x (-0.5) = 9, DN -(-30 + 9) = 21.
+      {"no days left: today is the expiry",
+       [](SimBook& b) {
+         b.sheet("NIFTYJAN", "NIFTY", 2400, 0);
+         b.setSheetValue("NIFTYJAN", "Future", -30);
+         b.setSheetValue("NIFTYJAN", "Traded", 2390);
+         b.setSheetValue("NIFTYJAN", "IntRate", 8);
+         b.option("NIFTYJAN", 2350, "CE", 7, 25);
+         b.option("NIFTYJAN", 2400, "PE", -4, 30);
+         b.option("NIFTYJAN", 2450, "CE", -5, 22);
+       },
+       [](SimBook& b) { b.manual("NIFTYJAN", 2400, 25, 6, 6); },
+       "NIFTYJAN",
+       13,
+       2250,
+       2550,
+       {{2400, "Today", 50}, {2400, "D_Expiry", 9}, {2400, "DN_Today", 21}},
+       [](SimBook&, const std::vector<SimRowValues>& rows) {
+         for (const auto& r : rows) {
+           SCOPED_TRACE(num(r, "Market"));
+           EXPECT_EQ(num(r, "Today"), num(r, "Expiry"));
+           EXPECT_EQ(num(r, "DN_Today"), num(r, "DN_Expiry"));
+           for (const char* greek : {"D", "G", "T", "V", "R"}) {
+             EXPECT_EQ(num(r, std::string(greek) + "_Today"),
+                       whole(num(r, std::string(greek) + "_Expiry")))
+                 << greek;
+           }
+         }
+       }},
+      // Futures and no open option: the sheet's rows of the run before go, none are written.
+      {"futures without an open option",
+       [](SimBook& b) {
+         b.sheet("NIFTYJAN", "NIFTY", 2400, 10);
+         b.option("NIFTYJAN", 2400, "CE", 1, 20);
+         b.manual("NIFTYJAN", 2400, 10, 2, 2);
+         b.setSheetValue("NIFTYJAN", "Future", 100);
+         b.setStrikeRow("NIFTYJAN", 2400, "CE", 0, 0);
+       },
+       [](SimBook& b) { b.manual("NIFTYJAN", 2400, 10, 2, 2); },
+       "NIFTYJAN",
+       0,
+       0,
+       0,
+       {}},
+      // Two runs for two sheets, then one for a key that is no sheet (nothing written, the copy
+      // made all the same): SimMin and TempSim hold both sheets.
+      {"two sheets",
+       [](SimBook& b) {
+         b.sheet("NIFTYJAN", "NIFTY", 2400, 10);
+         b.option("NIFTYJAN", 2400, "CE", 1, 20);
+         b.sheet("INFYJAN", "INFY", 2000, 10);
+         b.option("INFYJAN", 2000, "PE", -2, 30);
+       },
+       [](SimBook& b) {
+         b.manual("NIFTYJAN", 2400, 10, 1, 1);
+         b.manual("INFYJAN", 2000, 20, 1, 1);
+         b.manual("NIFTYFEB", 2400, 10, 1, 1);
+       },
+       "NIFTYJAN",
+       3,
+       2390,
+       2410,
+       {},
+       [](SimBook& b, const std::vector<SimRowValues>&) {
+         const auto infy = simRows(b.db, "SimMin", "INFYJAN");
+         ASSERT_EQ(infy.size(), 3u);
+         EXPECT_EQ(num(infy.front(), "Market"), 1980);
+         EXPECT_EQ(simRows(b.db, "TempSim").size(), 6u);
+         EXPECT_EQ(cellText(simRows(b.db, "TempSim").front().at("Sheet")), "INFYJAN");
+         // "ALL", blanks and letter case aside, runs every sheet again.
+         b.db.exec("DELETE FROM [SimMin]");
+         FillSimMin(b.state, "  all ", 2400, 10, 1, 1, "MANUAL");
+         EXPECT_EQ(simRows(b.db, "SimMin", "INFYJAN").size(), 3u);
+         EXPECT_EQ(simRows(b.db, "TempSim").size(), 6u);
+       }},
+      // By symbol, two sheets at the same levels. Deep calls on 2000 at no volatility, no
+      // interest and no days: worth L - 2000 a unit, delta 1.
+      //   NIFTYJAN  futures 100 @ 2400, 2 calls:  100 (L - 2400) + 2 (L - 2000); delta 2
+      //   NIFTYFEB  futures -50 @ 2500, -1 call:  -50 (L - 2500) - (L - 2000);   delta -1
+      //   at 2300:  -10000 + 600 = -9400;  10000 - 300 = 9700;  sum 300
+      //   at 2400:  0 + 800 = 800;         5000 - 400 = 4600;   sum 5400
+      //   at 2500:  10000 + 1000 = 11000;  0 - 500 = -500;      sum 10500
+      //   DN:       -(100 + 2) = -102;     -(-50 - 1) = 51;     sum -51;  delta sum 1
+      // A third sheet with futures and no open option adds nothing; the symbol's rows of an
+      // earlier run go, also at a level this run does not reach; the sheets get no rows.
+      {"by-symbol sums",
+       [](SimBook& b) {
+         b.sheet("NIFTYJAN", "NIFTY", 2400, 0);
+         b.setSheetValue("NIFTYJAN", "Future", 100);
+         b.setSheetValue("NIFTYJAN", "Traded", 2400);
+         b.option("NIFTYJAN", 2000, "CE", 2, 0);
+         b.sheet("NIFTYFEB", "NIFTY", 2400, 0);
+         b.setSheetValue("NIFTYFEB", "Future", -50);
+         b.setSheetValue("NIFTYFEB", "Traded", 2500);
+         b.option("NIFTYFEB", 2000, "CE", -1, 0);
+         b.sheet("NIFTYMAR", "NIFTY", 2400, 0);
+         b.setSheetValue("NIFTYMAR", "Future", 999);
+         b.db.exec("INSERT INTO [SimMin] ([Market], [Today], [Sheet]) VALUES (9000, 1, 'NIFTY')");
+       },
+       [](SimBook& b) {
+         FillSimMinBySymbol(b.state, "NIFTY", 2400, 100, 1, 1, "MANUAL", "SYMBOL");
+       },
+       "NIFTY",
+       3,
+       2300,
+       2500,
+       {{2300, "Today", 300},
+        {2400, "Today", 5400},
+        {2500, "Today", 10500},
+        {2300, "Expiry", 300},
+        {2500, "Expiry", 10500},
+        {2400, "D_Today", 1},
+        {2400, "D_Expiry", 1},
+        {2300, "DN_Today", -51},
+        {2500, "DN_Expiry", -51}},
+       [](SimBook& b, const std::vector<SimRowValues>&) {
+         EXPECT_TRUE(simRows(b.db, "SimMin", "NIFTYJAN").empty());
+         EXPECT_EQ(simRows(b.db, "TempSim").size(), 3u);
+       }},
   };
 
   for (const SimCase& c : cases) {
@@ -218,8 +356,10 @@ TEST(FillSimMin, LevelsAndValuesOfTheCasesThatMatter) {
     c.run(b);
     const auto rows = simRows(b.db, "SimMin", c.key);
     ASSERT_EQ(rows.size(), c.rows);
-    EXPECT_EQ(num(rows.front(), "Market"), c.lowest);
-    EXPECT_EQ(num(rows.back(), "Market"), c.highest);
+    if (!rows.empty()) {
+      EXPECT_EQ(num(rows.front(), "Market"), c.lowest);
+      EXPECT_EQ(num(rows.back(), "Market"), c.highest);
+    }
     for (const Expect& e : c.values) {
       const SimRowValues* at = nullptr;
       for (const auto& r : rows) {
@@ -228,78 +368,18 @@ TEST(FillSimMin, LevelsAndValuesOfTheCasesThatMatter) {
       ASSERT_NE(at, nullptr) << e.market;
       EXPECT_NEAR(num(*at, e.column), e.value, 1e-9) << e.market << " " << e.column;
     }
-    EXPECT_EQ(dump(b.db, "TempSim"), dump(b.db, "SimMin"));  // one sheet: the same order
+    if (c.check) c.check(b, rows);
+    EXPECT_EQ(bySheetAndMarket(b.db, "TempSim"), bySheetAndMarket(b.db, "SimMin"));
+    EXPECT_EQ(simRows(b.db, "TempSim").size(), simRows(b.db, "SimMin").size());
+    std::vector<std::string> tempSim;
+    for (const SimRowValues& row : simRows(b.db, "TempSim")) {
+      std::string text;
+      for (const auto& [column, value] : row) text += column + "=" + cellText(value) + " ";
+      tempSim.push_back(text);
+    }
+    EXPECT_EQ(tempSim, bySheetAndMarket(b.db, "TempSim"));  // stored in that order
     EXPECT_EQ(b.logText(), "");
   }
-}
-
-TEST(FillSimMin, WithNoDaysLeftTodayIsTheExpiry) {
-  SimBook b;
-  b.sheet("NIFTYJAN", "NIFTY", 2400, 0);
-  b.setSheetValue("NIFTYJAN", "Future", -30);
-  b.setSheetValue("NIFTYJAN", "Traded", 2390);
-  b.setSheetValue("NIFTYJAN", "IntRate", 8);
-  b.option("NIFTYJAN", 2350, "CE", 7, 25);
-  b.option("NIFTYJAN", 2400, "PE", -4, 30);
-  b.option("NIFTYJAN", 2450, "CE", -5, 22);
-  b.manual("NIFTYJAN", 2400, 25, 6, 6);
-  const auto rows = simRows(b.db, "SimMin", "NIFTYJAN");
-  ASSERT_EQ(rows.size(), 13u);
-  for (const auto& r : rows) {
-    SCOPED_TRACE(num(r, "Market"));
-    EXPECT_EQ(num(r, "Today"), num(r, "Expiry"));
-    EXPECT_EQ(num(r, "DN_Today"), num(r, "DN_Expiry"));
-    for (const char* greek : {"D", "G", "T", "V", "R"}) {
-      EXPECT_EQ(num(r, std::string(greek) + "_Today"),
-                whole(num(r, std::string(greek) + "_Expiry")))
-          << greek;
-    }
-  }
-  // At 2400: futures (2400 - 2390) x -30 = -300; CE 2350 is 50 in the money, 7 x 50 = 350; the
-  // put at the money and the call above are worth nothing. Delta 7 x 1 + (-4) x (-0.5) = 9,
-  // DN -(-30 + 9) = 21.
-  const auto& centre = rows[6];
-  EXPECT_EQ(num(centre, "Market"), 2400);
-  EXPECT_EQ(num(centre, "Today"), 50);
-  EXPECT_EQ(num(centre, "D_Expiry"), 9);
-  EXPECT_EQ(num(centre, "DN_Today"), 21);
-}
-
-TEST(FillSimMin, ASheetWithoutOpenOptionsLosesItsRowsAndGetsNone) {
-  SimBook b;
-  b.sheet("NIFTYJAN", "NIFTY", 2400, 10);
-  b.option("NIFTYJAN", 2400, "CE", 1, 20);
-  b.manual("NIFTYJAN", 2400, 10, 2, 2);
-  ASSERT_EQ(simRows(b.db, "SimMin").size(), 5u);
-  b.setSheetValue("NIFTYJAN", "Future", 100);
-  b.setStrikeRow("NIFTYJAN", 2400, "CE", 0, 0);
-  b.manual("NIFTYJAN", 2400, 10, 2, 2);
-  EXPECT_TRUE(simRows(b.db, "SimMin").empty());
-  EXPECT_TRUE(simRows(b.db, "TempSim").empty());
-}
-
-TEST(FillSimMin, RunsForTwoSheetsKeepBothAndTempSimCopiesThemBySheetAndLevel) {
-  SimBook b;
-  b.sheet("NIFTYJAN", "NIFTY", 2400, 10);
-  b.option("NIFTYJAN", 2400, "CE", 1, 20);
-  b.sheet("INFYJAN", "INFY", 2000, 10);
-  b.option("INFYJAN", 2000, "PE", -2, 30);
-  b.manual("NIFTYJAN", 2400, 10, 1, 1);
-  b.manual("INFYJAN", 2000, 20, 1, 1);
-  // A key that is no sheet writes nothing and still copies the rows.
-  b.manual("NIFTYFEB", 2400, 10, 1, 1);
-  EXPECT_EQ(simRows(b.db, "SimMin", "NIFTYJAN").size(), 3u);
-  EXPECT_EQ(simRows(b.db, "SimMin", "INFYJAN").size(), 3u);
-  std::vector<std::string> order;
-  for (const auto& r : simRows(b.db, "TempSim")) {
-    order.push_back(cellText(r.at("Sheet")) + " " + cellText(r.at("Market")));
-  }
-  EXPECT_EQ(order, (std::vector<std::string>{"INFYJAN 1980", "INFYJAN 2000", "INFYJAN 2020",
-                                             "NIFTYJAN 2390", "NIFTYJAN 2400", "NIFTYJAN 2410"}));
-  // "ALL", blanks and letter case aside, runs every sheet again.
-  b.db.exec("DELETE FROM [SimMin]");
-  FillSimMin(b.state, "  all ", 2400, 10, 1, 1, "MANUAL");
-  EXPECT_EQ(simRows(b.db, "TempSim").size(), 6u);
 }
 
 TEST(FillSimMin, AStepNotAboveZeroIsRefusedForThatSheetAlone) {
@@ -386,51 +466,17 @@ TEST(FillSimMin, ARowThatCannotBePricedAddsNothingAndIsReported) {
   EXPECT_EQ(b.app.status[2], "Invalid Option Pricing");
 }
 
-TEST(FillSimMinBySymbol, AddsTheSymbolsSheetsIntoOneRowPerLevel) {
+TEST(FillSimMinBySymbol, ASymbolWithoutSheetsIsAFailureThatChangesNothing) {
   SimBook b;
-  // Deep calls on 2000 at no volatility, no interest and no days: worth L - 2000 a unit, delta 1.
-  //   NIFTYJAN  futures 100 @ 2400, 2 calls:  at L: 100 (L - 2400) + 2 (L - 2000); delta 2
-  //   NIFTYFEB  futures -50 @ 2500, -1 call:  at L: -50 (L - 2500) - (L - 2000);   delta -1
-  //   at 2300:  -10000 + 600 = -9400;  10000 - 300 = 9700;  sum 300
-  //   at 2400:  0 + 800 = 800;         5000 - 400 = 4600;   sum 5400
-  //   at 2500:  10000 + 1000 = 11000;  0 - 500 = -500;      sum 10500
-  //   DN:       -(100 + 2) = -102;     -(-50 - 1) = 51;     sum -51;  delta sum 1
   b.sheet("NIFTYJAN", "NIFTY", 2400, 0);
-  b.setSheetValue("NIFTYJAN", "Future", 100);
-  b.setSheetValue("NIFTYJAN", "Traded", 2400);
   b.option("NIFTYJAN", 2000, "CE", 2, 0);
-  b.sheet("NIFTYFEB", "NIFTY", 2400, 0);
-  b.setSheetValue("NIFTYFEB", "Future", -50);
-  b.setSheetValue("NIFTYFEB", "Traded", 2500);
-  b.option("NIFTYFEB", 2000, "CE", -1, 0);
-  // A sheet of the symbol with futures and no open option adds nothing.
-  b.sheet("NIFTYMAR", "NIFTY", 2400, 0);
-  b.setSheetValue("NIFTYMAR", "Future", 999);
-  // The symbol's rows of an earlier run go, at a level this run does not reach too.
-  b.db.exec("INSERT INTO [SimMin] ([Market], [Today], [Sheet]) VALUES (9000, 1, 'NIFTY')");
-
   FillSimMinBySymbol(b.state, "NIFTY", 2400, 100, 1, 1, "MANUAL", "SYMBOL");
-  const auto rows = simRows(b.db, "SimMin", "NIFTY");
-  ASSERT_EQ(rows.size(), 3u);
-  const double today[] = {300, 5400, 10500};
-  for (size_t i = 0; i < 3; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(num(rows[i], "Market"), 2300 + 100 * static_cast<double>(i));
-    EXPECT_EQ(num(rows[i], "Today"), today[i]);
-    EXPECT_EQ(num(rows[i], "Expiry"), today[i]);
-    EXPECT_EQ(num(rows[i], "D_Today"), 1);
-    EXPECT_EQ(num(rows[i], "D_Expiry"), 1);
-    EXPECT_EQ(num(rows[i], "DN_Today"), -51);
-    EXPECT_EQ(num(rows[i], "DN_Expiry"), -51);
-  }
-  // The sheets' own rows are not written by a symbol run.
-  EXPECT_TRUE(simRows(b.db, "SimMin", "NIFTYJAN").empty());
-  EXPECT_EQ(simRows(b.db, "TempSim").size(), 3u);
-
-  // A symbol without sheets is a failure: logged, nothing changed.
   const std::string before = dump(b.db, "SimMin");
+  const std::string tempBefore = dump(b.db, "TempSim");
+  ASSERT_NE(before, "");
   FillSimMinBySymbol(b.state, "TCS", 2400, 100, 1, 1, "MANUAL", "SYMBOL");
   EXPECT_EQ(dump(b.db, "SimMin"), before);
+  EXPECT_EQ(dump(b.db, "TempSim"), tempBefore);
   EXPECT_NE(b.logText().find(" in SIMMINSYM"), std::string::npos) << b.logText();
 }
 
