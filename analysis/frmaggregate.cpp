@@ -15,7 +15,7 @@
 #include "comboentries.h"
 #include "frmsheetlist.h"
 #include "numbers.h"
-#include "sheettotals.h"
+#include "aggregatesums.h"
 
 namespace quillon {
 

@@ -75,6 +75,10 @@ class FakeSheetWindow : public SheetWindow {
     return it == boxes.end() ? std::string() : it->second;
   }
   void setBoxText(const std::string& box, const std::string& text) override { boxes[box] = text; }
+  // Kept under the box's name, as a window shows it.
+  void setAggregateBox(AggregateBox box, const std::string& text) override {
+    boxes[AggregateBoxName(box)] = text;
+  }
   void setTradeFolders(const std::string& f0, const std::string& f1) override {
     folder0 = f0;
     folder1 = f1;
