@@ -12,10 +12,10 @@
 #include <algorithm>
 #include <exception>
 
+#include "aggregatesums.h"
 #include "comboentries.h"
 #include "frmsheetlist.h"
 #include "numbers.h"
-#include "aggregatesums.h"
 
 namespace quillon {
 

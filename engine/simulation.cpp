@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstdint>
 #include <limits>
+#include <map>
+#include <utility>
 
 #include "database.h"
 #include "numbers.h"
@@ -215,49 +217,59 @@ std::optional<std::vector<SimRow>> simulateSheet(AppState& state, const OptionPr
   return out;
 }
 
-void bindValues(SQLite::Statement& q, const SimRow& row, int first) {
-  for (int i = 0; i < 7; ++i) q.bind(first + i, row.today[static_cast<size_t>(i)]);
-  q.bind(first + 7, row.expiry);
-  q.bind(first + 8, row.dnExpiry);
-  for (int i = 0; i < 5; ++i) q.bind(first + 9 + i, row.expirySums[static_cast<size_t>(i)]);
+// Columns 2 to 15 of a row, in table order.
+using SimValues = std::array<double, 14>;
+
+SimValues valuesOf(const SimRow& row) {
+  SimValues v{};
+  for (size_t i = 0; i < 7; ++i) v[i] = row.today[i];
+  v[7] = row.expiry;
+  v[8] = row.dnExpiry;
+  for (size_t i = 0; i < 5; ++i) v[9 + i] = row.expirySums[i];
+  return v;
 }
 
-void insertRow(Database& db, const SimRow& row, const std::string& key) {
+void insertRow(Database& db, int32_t market, const SimValues& values, const std::string& key) {
   SQLite::Statement& q =
       db.cached("INSERT INTO [SimMin] VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  q.bind(1, row.market);
-  bindValues(q, row, 2);
+  q.bind(1, market);
+  for (int i = 0; i < 14; ++i) q.bind(2 + i, values[static_cast<size_t>(i)]);
   q.bind(16, key);
   q.exec();
   q.reset();
 }
 
-// Adds the row's figures into the symbol's row of the same level, or inserts it as that row.
-void mergeRow(Database& db, const SimRow& row, const std::string& symbol) {
-  SQLite::Statement& find =
-      db.cached("SELECT COUNT(*) FROM [SimMin] WHERE [Sheet] = ? AND [Market] = ?");
-  find.bind(1, symbol);
-  find.bind(2, row.market);
-  find.executeStep();
-  const bool found = find.getColumn(0).getInt64() > 0;
-  find.reset();
-  if (!found) {
-    insertRow(db, row, symbol);
-    return;
-  }
-  SQLite::Statement& add = db.cached(
-      "UPDATE [SimMin] SET [Today] = [Today] + ?, [DN_Today] = [DN_Today] + ?, "
-      "[D_Today] = [D_Today] + ?, [G_Today] = [G_Today] + ?, [T_Today] = [T_Today] + ?, "
-      "[V_Today] = [V_Today] + ?, [R_Today] = [R_Today] + ?, [Expiry] = [Expiry] + ?, "
-      "[DN_Expiry] = [DN_Expiry] + ?, [D_Expiry] = [D_Expiry] + ?, [G_Expiry] = [G_Expiry] + ?, "
-      "[T_Expiry] = [T_Expiry] + ?, [V_Expiry] = [V_Expiry] + ?, [R_Expiry] = [R_Expiry] + ? "
-      "WHERE [Market] = ? AND [Sheet] = ?");
-  bindValues(add, row, 1);
-  add.bind(15, row.market);
-  add.bind(16, symbol);
-  add.exec();
-  add.reset();
+// A value as a four-decimal column keeps it.
+double stored(double x) {
+  if (!currencyInRange(x)) overflow();
+  return roundEven(x, 4);
 }
+
+// The symbol's rows of a run: each sheet's figures added into the row of their level, the row
+// made by the first sheet that reaches it. Every addition is kept as the four-decimal columns
+// keep it, as adding into the stored row does.
+class SymbolRows {
+ public:
+  void add(const SimRow& row) {
+    const SimValues v = valuesOf(row);
+    const auto [it, fresh] = index_.emplace(row.market, rows_.size());
+    if (fresh) {
+      SimValues kept{};
+      for (size_t i = 0; i < v.size(); ++i) kept[i] = stored(v[i]);
+      rows_.push_back({row.market, kept});
+      return;
+    }
+    SimValues& kept = rows_[it->second].second;
+    for (size_t i = 0; i < v.size(); ++i) kept[i] = stored(kept[i] + v[i]);
+  }
+  void write(Database& db, const std::string& symbol) const {
+    for (const auto& [market, values] : rows_) insertRow(db, market, values, symbol);
+  }
+
+ private:
+  std::vector<std::pair<int32_t, SimValues>> rows_;
+  std::map<int32_t, size_t> index_;
+};
 
 void deleteRowsOf(Database& db, const std::string& key) {
   SQLite::Statement& del = db.cached("DELETE FROM [SimMin] WHERE [Sheet] = ?");
@@ -311,7 +323,9 @@ void FillSimMin(AppState& state, const std::string& Scope, int32_t Centre, int32
                     for (const SheetResult& r : results) {
                       deleteRowsOf(db, r.sheet);
                       if (!r.rows) continue;
-                      for (const SimRow& row : *r.rows) insertRow(db, row, r.sheet);
+                      for (const SimRow& row : *r.rows) {
+                        insertRow(db, row.market, valuesOf(row), r.sheet);
+                      }
                     }
                   });
   } catch (...) {
@@ -333,10 +347,12 @@ void FillSimMinBySymbol(AppState& state, const std::string& Scope, int32_t Centr
     runSimulation(state, sheets, Mode, Centre, PriceStep, StepsAbove, StepsBelow, "SIMMINSYM",
                   [&db, &Scope](const std::vector<SheetResult>& results) {
                     deleteRowsOf(db, Scope);
+                    SymbolRows merged;
                     for (const SheetResult& r : results) {
                       if (!r.rows) continue;
-                      for (const SimRow& row : *r.rows) mergeRow(db, row, Scope);
+                      for (const SimRow& row : *r.rows) merged.add(row);
                     }
+                    merged.write(db, Scope);
                   });
   } catch (...) {
     state.poLog.LogError(std::current_exception(), "SIMMINSYM");
