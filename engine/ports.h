@@ -80,6 +80,9 @@ class SheetWindow {
   virtual void setTradeFolders(const std::string& folder0, const std::string& folder1) = 0;
   // Re-prices and recomputes as its refresh flags ask.
   virtual void RefreshFlexGrids() = 0;
+  // Recomputes its totals at once (the SPAN result reader calls it after writing the margin box),
+  // storing them in its sheet's row.
+  virtual void RefreshMainForm() {}
   // Checks the market box's text and, when it is a valid level, stores the window's input values
   // and revalues the sheet (the price feed calls it after writing a new price into "txtMarket").
   virtual void txtMarket_LostFocus() {}

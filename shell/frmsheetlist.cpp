@@ -473,8 +473,8 @@ void frmSheetList::buildMenus() {
        [this] { runTrapped("MDICARRYFW", [this] { CarryForwardUnits(ctx_.state); }); });
   item(manual, "mnuNetPosition", "&Net Position", QKeySequence(Qt::CTRL | Qt::Key_N),
        [this] { showWindow(WindowId::NetPosition); });
-  item(
-      manual, "mnuSpanLoad", "&Span File", {}, [] {}, false);
+  item(manual, "mnuSpanLoad", "&Span File", {},
+       [this] { ctx_.launchers.run(CommandId::SpanLoad); });
   item(manual, "mnuSettings", "Se&ttings", QKeySequence(Qt::CTRL | Qt::Key_T),
        [this] { showWindow(WindowId::Settings); });
   item(manual, "mnuScriptMaster", "Script Master", {},

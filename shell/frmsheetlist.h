@@ -57,7 +57,7 @@ class frmSheetList : public QWidget, public SheetWindow {
   // Opening, valuation and totals.
   void OpenSheet();
   void RefreshFlexGrids() override;
-  void RefreshMainForm();
+  void RefreshMainForm() override;
   void RefreshTempSheet();
 
   // The input boxes' apply procedures.

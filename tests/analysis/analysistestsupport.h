@@ -3,13 +3,34 @@
 #include <QApplication>
 #include <QColor>
 #include <QPointer>
+#include <QWidget>
 #include <memory>
 #include <string>
 
 #include "../engine/tradebook_support.h"
 #include "../sheets/sheetstestsupport.h"
+#include "shellcontext.h"
 
 namespace quillon::test {
+
+// The main window as the analysis windows see it: nothing but a parent for their dialogs.
+class AnalysisMain : public MainWindowPort {
+ public:
+  void QuitApplication() override {}
+  void RefreshSheetList() override {}
+  std::string selectedSheet() const override { return {}; }
+  void OpenSheetWindow() override {}
+  QMdiArea* mdiArea() override { return nullptr; }
+  QWidget* mainWidget() override { return nullptr; }
+  frmSheetList* activeSheetWindow() override { return nullptr; }
+};
+
+// A trade book with the context the analysis windows are built with.
+struct AnalysisBook : TradeBook {
+  AnalysisMain main;
+  NoWindowLaunchers launchers;
+  ShellContext ctx{state, launchers, main};
+};
 
 // A trade book with the shell context of the analysis windows; `activate` makes a (recording)
 // sheet window of a key the main window's active child.

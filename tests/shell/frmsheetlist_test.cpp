@@ -627,9 +627,9 @@ TEST_F(SheetWindowTest, MenuEntriesInOrderWithHiddenOnes) {
   QStringList visible, hidden;
   for (QAction* a : manual->actions()) (a->isVisible() ? visible : hidden) << a->text();
   EXPECT_EQ(visible, QStringList({"Trade", "&Expenses", "Find &Carry Forward", "&Net Position",
-                                  "Se&ttings", "Script Master", "Load Trade File", "Load At Once",
-                                  "Column Profile", "&Add Strike"}));
-  EXPECT_EQ(hidden, QStringList({"&Span File", "Auto Square Off"}));
+                                  "&Span File", "Se&ttings", "Script Master", "Load Trade File",
+                                  "Load At Once", "Column Profile", "&Add Strike"}));
+  EXPECT_EQ(hidden, QStringList({"Auto Square Off"}));
 
   // Track without a sheet asks for one; Save answered No saves nothing; Exit quits.
   auto trigger = [&w](const QString& text) {
