@@ -6,6 +6,7 @@
 
 #include "database.h"
 #include "expenses.h"
+#include "simulation.h"
 
 namespace quillon {
 namespace {
@@ -62,8 +63,9 @@ bool hasPrintout(ReportKind kind) {
 }
 
 void PrepareSimulationForReport(AppState& state, const ReportScope& scope) {
-  (void)state;
-  (void)scope;
+  // "AUTO": each sheet centred on its market, its own price step, 20 steps each way; the four
+  // numbers are not used.
+  FillSimMin(state, scope.allSheets ? "ALL" : scope.sheet, 2400, 10, 10, 10, "AUTO");
 }
 
 bool PrepareReport(AppState& state, ReportKind kind, const ReportScope& scope) {

@@ -37,9 +37,8 @@ struct ReportScope {
 // or the all-sheets scope finds no sheet. Failures pass to the caller.
 bool PrepareReport(AppState& state, ReportKind kind, const ReportScope& scope);
 
-// The simulation rows of the simulation report, centred on each sheet's market level ("AUTO").
-// Until the simulation engine can be called from here, the report prints the rows the
-// simulation window left in TempSim; this is the one place that changes when it can.
+// The simulation rows of the simulation report: FillSimMin in "AUTO" over the scope, each sheet
+// centred on its own market level; TempSim then holds the rows of every sheet simulated so far.
 void PrepareSimulationForReport(AppState& state, const ReportScope& scope);
 
 // The tables a printout reads.

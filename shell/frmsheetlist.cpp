@@ -1290,7 +1290,11 @@ void frmSheetList::CheckOnline() {
 // ---------------------------------------------------------------------------------------------
 // Trade-file loads
 
-void frmSheetList::Load_Click() {
+void frmSheetList::Load_Click() { loadTradeFiles(LoadKind::UserStarted); }
+
+void frmSheetList::timedLoad() { loadTradeFiles(LoadKind::Timed); }
+
+void frmSheetList::loadTradeFiles(LoadKind kind) {
   if (boolLoad) return;
   AppState& state = ctx_.state;
   setCursor(Qt::WaitCursor);
@@ -1302,7 +1306,7 @@ void frmSheetList::Load_Click() {
           DailyTradeFileName(state.varSettingFormat2, state.today())};
       for (size_t i = 0; i < 2; ++i) {
         if (const auto path = FindTradeFile(folders_[i], names[i])) {
-          LoadTradeRecordsAndRefresh(state, *path);
+          LoadTradeRecordsAndRefresh(state, *path, kind);
         } else {
           state.app.setStatusText(
               1, "File Not Found : " + names[i] + " " + chkLoad[i]->text().toStdString());
@@ -1316,7 +1320,7 @@ void frmSheetList::Load_Click() {
         const std::filesystem::path path = std::filesystem::path(folders_[i]) / file;
         std::error_code ec;
         if (std::filesystem::is_regular_file(path, ec)) {
-          LoadTradeRecordsAndRefresh(state, path.string());
+          LoadTradeRecordsAndRefresh(state, path.string(), kind);
         }
       }
     }
