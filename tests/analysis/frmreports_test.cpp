@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "frmreportviewer.h"
+#include "numbers.h"
 #include "reportlayouts.h"
 #include "reportstestsupport.h"
 
@@ -37,10 +38,6 @@ struct ReportsWindow : test::AnalysisFixture {
     openStrike("O'REILLYFEB", 500, "CE", 7, 3, 4);
     // A future sold 100 at 1000: charges on 100,000 of turnover.
     trade("NIFTYJAN", "15/01/2007", "FUT", 0, -100, 1000);
-    // Simulation rows as the simulation window left them.
-    t.db.exec(
-        "INSERT INTO TempSim VALUES (3500, 1234.5, 1, 2, 3, 4, 5, 6, 2345.75, 7, 8, 9, 10, 11, "
-        "12, 'NIFTYJAN')");
   }
   ~ReportsWindow() {
     delete w.data();
@@ -106,18 +103,27 @@ TEST(frmReports, AllSheetsFillTempSheetWithOpenStrikesAndAFillerForASheetWithout
 }
 
 TEST(frmReports, TheCurrentSheetScopeShowsOneSheetOnlyAlsoForAKeyWithAQuote) {
-  for (const std::string key : {"O'REILLYFEB", "RELIANCEJAN"}) {
+  struct Case {
+    std::string key;
+    const char* option;
+    ReportKind kind;
+  };
+  for (const Case& c : {Case{"O'REILLYFEB", "optOpenPosition", ReportKind::OpenPosition},
+                        Case{"RELIANCEJAN", "optOpenPosition", ReportKind::OpenPosition},
+                        Case{"O'REILLYFEB", "optSimulation", ReportKind::Simulation},
+                        Case{"O'REILLYFEB", "optExpenses", ReportKind::Expenses}}) {
+    const std::string& key = c.key;
     ReportsWindow f;
     f.current(key);
     f.open();
-    f.choose("optOpenPosition");
+    f.choose(c.option);
     f.ok();
     EXPECT_TRUE(f.t.app.boxes.empty()) << f.t.app.boxTexts().front();
-    const std::string text = f.printed(ReportKind::OpenPosition);
-    EXPECT_NE(text.find("Sheet : " + key), std::string::npos) << text;
+    const std::string text = f.printed(c.kind);
+    EXPECT_NE(text.find("Sheet : " + key), std::string::npos) << c.option << "\n" << text;
     for (const std::string other : {"NIFTYJAN", "RELIANCEJAN", "O'REILLYFEB"}) {
       if (other != key) {
-        EXPECT_EQ(text.find(other), std::string::npos) << other << "\n" << text;
+        EXPECT_EQ(text.find(other), std::string::npos) << c.option << " " << other << "\n" << text;
       }
     }
   }
@@ -174,7 +180,10 @@ TEST(frmReports, EachReportPrintsTheFiguresOfItsTables) {
         "1525.00", "275.00", "-1100.00", "400.00", "175612.50", "1112.50", "1787.50", "1794.50"}},
       {"optSimulation",
        ReportKind::Simulation,
-       {"Tarnwell : Simulation Report", "1234.50", "2345.75", "No simulation rows"}},
+       // "AUTO": NIFTYJAN's market 3512.25 cut to 3510, its price step 10, 20 steps each way:
+       // 3310 to 3710; O'REILLYFEB's 505: 300 to 700; RELIANCEJAN holds nothing to simulate.
+       {"Tarnwell : Simulation Report", "3310.00", "3710.00", "300.00", "700.00",
+        "No simulation rows"}},
       {"optExpenses",
        ReportKind::Expenses,
        {"Tarnwell : Expense Report", "15/01/2007",
@@ -192,7 +201,10 @@ TEST(frmReports, EachReportPrintsTheFiguresOfItsTables) {
     ASSERT_NE(frmReportViewer::find(c.kind), nullptr) << c.option;
     EXPECT_EQ(frmReportViewer::find(c.kind)->windowTitle().toStdString(), c.figures.front());
     const std::string text = f.printed(c.kind);
-    EXPECT_NE(text.find("Page 1 of 1"), std::string::npos) << c.option << "\n" << text;
+    EXPECT_NE(text.find(c.kind == ReportKind::Simulation ? "Page 1 of " : "Page 1 of 1"),
+              std::string::npos)
+        << c.option << "\n"
+        << text;
     EXPECT_NE(text.find("Run : 15/01/2007 10:30:00"), std::string::npos) << c.option;
     for (const std::string& figure : c.figures) {
       EXPECT_NE(text.find(figure), std::string::npos) << c.option << ": " << figure << "\n" << text;
