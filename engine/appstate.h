@@ -38,6 +38,7 @@ class AppState {
   std::string varSettingPath2;  // folder of trade source 2 (equity)
   std::string varSettingFormat1;
   std::string varSettingFormat2;
+  std::string varUploadPath;  // folder of the last bulk trade-file upload, kept for the run
   std::string shortDateFormat = "dd/MM/yyyy";
 
   bool EXITAPPFLAG = false;              // the program is quitting: sheet windows may close
