@@ -309,8 +309,12 @@ void frmTrack::cmdDelete_Click() {
   }
   // The window may have closed meanwhile (a message box lets other handlers run).
   if (!state.registry.isFree(slot) && state.registry.window(slot) == window) {
-    window->RefreshFlexGrids();
-    if (auto* sheetWindow = dynamic_cast<frmSheetList*>(window)) sheetWindow->RefreshTempSheet();
+    try {
+      window->RefreshFlexGrids();
+      if (auto* sheetWindow = dynamic_cast<frmSheetList*>(window)) sheetWindow->RefreshTempSheet();
+    } catch (...) {
+      state.poLog.LogError(std::current_exception(), "TRACKDELETE");
+    }
   }
   for (const std::string& m : messages) state.app.MsgBox(m);
 }

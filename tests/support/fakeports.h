@@ -23,6 +23,7 @@ class RecordingAppPort : public AppPort {
   MsgAnswer MsgBox(const std::string& text, MsgButtons buttons, MsgIcon,
                    const std::string& title) override {
     boxes.push_back({text, buttons, title});
+    if (onMsgBox) onMsgBox(boxes.back());
     if (!answers.empty()) {
       const MsgAnswer a = answers.front();
       answers.pop_front();
@@ -59,6 +60,8 @@ class RecordingAppPort : public AppPort {
   bool pointerBusy = false;
   int eventPumps = 0;
   std::function<void()> onDoEvents;
+  // Runs as each message box is shown.
+  std::function<void(const Box&)> onMsgBox;
 };
 
 // A sheet window with boxes held by name; refreshes are counted.
