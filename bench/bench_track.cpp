@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QTableView>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include "trackgridmodel.h"
 #include "tradefilegen.h"
 #include "tradeposting.h"
+#include "tradetrack.h"
 #include "windowlaunchers.h"
 
 namespace {
@@ -183,6 +185,19 @@ void BM_TrackView100k(benchmark::State& st) {
   frmTrack track(*book.ctx);
   track.show();
   QCoreApplication::processEvents();
+  if (std::getenv("QUILLON_BENCH_PARTS")) {
+    TrackChoices c;
+    c.sheet = s.sheet();
+    auto t0 = Clock::now();
+    TrackedTrades t = ReadTrackedTrades(*book.db, *BuildTrackQuery(c));
+    std::printf("read %.1f ms\n", msSince(t0));
+    t0 = Clock::now();
+    track.model().reset(std::move(t));
+    std::printf("model %.1f ms\n", msSince(t0));
+    t0 = Clock::now();
+    QCoreApplication::processEvents();
+    std::printf("paint %.1f ms\n", msSince(t0));
+  }
   std::vector<double> ms;
   for (auto _ : st) {
     const auto t0 = Clock::now();
@@ -204,7 +219,6 @@ void BM_Delete1000(benchmark::State& st) {
   const std::vector<double> ladder = s.ladder();
   std::vector<double> ms;
   for (auto _ : st) {
-    st.PauseTiming();
     {
       Savepoint sp(*book.db);
       for (int i = 0; i < 1000; ++i) {
@@ -216,7 +230,10 @@ void BM_Delete1000(benchmark::State& st) {
                                                   ladder[static_cast<size_t>(i) % ladder.size()],
                                                   i % 2 ? "CE" : "PE", qty, 10.5 + i % 100, i + 1,
                                                   std::to_string(i + 1), timed, true, true);
-        if (!ok) st.SkipWithError("a trade was not posted");
+        if (!ok) {
+          st.SkipWithError("a trade was not posted");
+          return;
+        }
       }
       sp.release();
     }
@@ -224,15 +241,22 @@ void BM_Delete1000(benchmark::State& st) {
     frmTrack track(*book.ctx);
     track.show();
     QCoreApplication::processEvents();
-    if (track.model().rowCount() != 1000) st.SkipWithError("not 1,000 trades listed");
-    st.ResumeTiming();
+    if (track.model().rowCount() != 1000) {
+      st.SkipWithError("not 1,000 trades listed");
+      return;
+    }
+    auto* grid = track.findChild<QTableView*>("FlexGridTrack");
+    grid->setCurrentIndex(grid->model()->index(0, 0));
     const auto t0 = Clock::now();
     track.cmdDelete_Click();
     QCoreApplication::processEvents();
-    ms.push_back(msSince(t0));
-    st.PauseTiming();
-    if (track.model().rowCount() != 0) st.SkipWithError("trades left");
-    st.ResumeTiming();
+    const double took = msSince(t0);
+    ms.push_back(took);
+    st.SetIterationTime(took / 1000.0);
+    if (track.model().rowCount() != 0) {
+      st.SkipWithError("trades left");
+      return;
+    }
   }
   std::sort(ms.begin(), ms.end());
   if (!ms.empty())
@@ -271,7 +295,7 @@ void BM_BulkImport250(benchmark::State& st) {
 }
 
 BENCHMARK(BM_TrackView100k)->Unit(benchmark::kMillisecond)->Iterations(9)->UseRealTime();
-BENCHMARK(BM_Delete1000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_Delete1000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_BulkImport250)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

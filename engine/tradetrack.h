@@ -27,14 +27,16 @@ struct TrackChoices {
   std::string trade = "ALL";  // "ALL", "MANUAL" (TradeNo 0), "TRADE" (any other)
 };
 
-// A statement and the values bound to it, in order.
+// The conditions of a trade-track query beyond its sheet, joined by AND, and the values bound
+// to them in order, the sheet key first.
 struct TrackQuery {
-  std::string sql;
+  std::string conditions;
   std::vector<std::variant<std::string, double>> values;
 };
 
-// The query for the choices, every value bound. Nothing when the strike condition applies and
-// the strike box holds no number.
+// The query for the choices: the sheet, and under "SELECTED" the date, the instrument, the strike
+// (with "CE" and "PE" only) and the kind of trade; every value bound. Nothing when the strike
+// condition applies and the strike box holds no number.
 std::optional<TrackQuery> BuildTrackQuery(const TrackChoices& choices);
 
 // The eleven TempTrack columns, in table order, as the list shows them.
@@ -47,6 +49,8 @@ struct TrackedTrades {
   std::vector<int64_t> ids;
 };
 
+// Every column of the trades the query finds, newest first: DatedSort descending, then TradeNo
+// descending (trades equal in both in the order the book holds them).
 TrackedTrades ReadTrackedTrades(Database& db, const TrackQuery& query);
 
 }  // namespace quillon
