@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QTimer>
 #include <QTreeView>
 #include <filesystem>
 
@@ -29,6 +30,10 @@ TradeFolderLists::TradeFolderLists(QWidget* parent) : QWidget(parent) {
   row->addWidget(fileLoad, 2);
   connect(DirLoad->selectionModel(), &QItemSelectionModel::currentChanged, this,
           &TradeFolderLists::folderChosen);
+  // The folders are read in the background: the chosen one comes into view once they are there.
+  connect(folders_, &QFileSystemModel::directoryLoaded, this, [this] {
+    DirLoad->scrollTo(DirLoad->currentIndex(), QAbstractItemView::PositionAtCenter);
+  });
 }
 
 void TradeFolderLists::setFolder(const std::string& folder) {
@@ -45,7 +50,8 @@ void TradeFolderLists::setFolder(const std::string& folder) {
   following_ = true;
   const QModelIndex index = folders_->index(QString::fromStdString(path));
   DirLoad->setCurrentIndex(index);
-  DirLoad->scrollTo(index);
+  for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) DirLoad->expand(up);
+  DirLoad->scrollTo(index, QAbstractItemView::PositionAtCenter);
   following_ = false;
 }
 
@@ -58,6 +64,14 @@ std::vector<std::string> TradeFolderLists::files() const {
 
 void TradeFolderLists::refreshFiles() {
   if (!folder_.empty()) setFolder(folder_);
+}
+
+void TradeFolderLists::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Laid out only now: the chosen folder can be brought into view.
+  QTimer::singleShot(0, this, [this] {
+    DirLoad->scrollTo(DirLoad->currentIndex(), QAbstractItemView::PositionAtCenter);
+  });
 }
 
 void TradeFolderLists::folderChosen() {

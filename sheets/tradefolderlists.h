@@ -34,6 +34,9 @@ class TradeFolderLists : public QWidget {
   QTreeView* DirLoad = nullptr;
   QListWidget* fileLoad = nullptr;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void folderChosen();
 

@@ -3,9 +3,11 @@
 // rates and the day's book are those of traderday.cpp).
 #include <QTableView>
 
+#include "frmatonce.h"
 #include "frmtrack.h"
 #include "frmunload.h"
 #include "trackgridmodel.h"
+#include "tradefolderlists.h"
 #include "traderday.h"
 
 namespace quillon::endtoend {
@@ -17,6 +19,14 @@ void choose(QComboBox* combo, const char* entry) {
   ASSERT_GE(i, 0) << entry;
   combo->setCurrentIndex(i);
   emit combo->activated(i);
+}
+
+// Saves a picture of a window into the folder QUILLON_WINDOW_SCREENSHOTS names, when it is set.
+void picture(QWidget* w, const char* name) {
+  const char* folder = std::getenv("QUILLON_WINDOW_SCREENSHOTS");
+  if (!folder || !*folder) return;
+  settle();
+  EXPECT_TRUE(w->grab().save(QString::fromLocal8Bit(folder) + "/" + name));
 }
 
 std::string listed(frmTrack* track) {
@@ -46,6 +56,7 @@ TEST_F(TraderDay, ATradeDeletedInTheTradeTrackAndTheDaysManualTradesUnloaded) {
   choose(child<QComboBox>(track, "comTrade"), "TRADE");
   child<QPushButton>(track, "cmdOK")->click();
   EXPECT_EQ(listed(track), "D2005 D2001");
+  picture(track, "i14-track.png");
   // Track again brings the same window forward with its choices and list.
   action(activate("NIFTYJAN"), "Track")->trigger();
   settle();
@@ -99,6 +110,7 @@ TEST_F(TraderDay, ATradeDeletedInTheTradeTrackAndTheDaysManualTradesUnloaded) {
   child<QPushButton>(unload, "cmdUnload")->click();
   settle();
   EXPECT_TRUE(unload->isVisible());
+  picture(unload, "i14-unload.png");
   EXPECT_EQ(app.boxTexts(), std::vector<std::string>{});
   // NIFTYJAN, the reversals of the manual purchases:
   //   futures      -130 at 3610: 65 x 3620 - 469300 = -234000 over -65: -65 @ 3600
@@ -158,6 +170,19 @@ TEST_F(TraderDay, ATradeDeletedInTheTradeTrackAndTheDaysManualTradesUnloaded) {
   child<QPushButton>(unload, "cmdUnload")->click();
   settle();
   EXPECT_EQ(app.status[2], "Manual trade Doesnot exists : 15/01/2007");
+  unload->close();
+  settle();
+
+  // Load At Once opens the bulk import on the installation's derivatives trade folder.
+  action(activate("NIFTYJAN"), "mnuLoadAtOnce")->trigger();
+  settle();
+  auto* atonce = qobject_cast<frmAtonce*>(launchers->openWindow(WindowId::AtOnce));
+  ASSERT_NE(atonce, nullptr);
+  EXPECT_TRUE(atonce->isVisible());
+  EXPECT_EQ(atonce->lists().folder(), inst.home + "/Trades/NSED");
+  picture(atonce, "i14-atonce.png");
+  atonce->close();
+  settle();
   EXPECT_EQ(test::readFile(inst.logPath).find(": Error "), std::string::npos)
       << test::readFile(inst.logPath);
 }

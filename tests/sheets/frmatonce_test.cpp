@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeView>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -67,6 +69,10 @@ TEST(frmAtonce, UploadsEveryTradeFileOfTheFolderAndATheSecondTimeBooksNothing) {
   EXPECT_EQ(a->lists().files().size(), 0u);
 
   a->lists().setFolder(f.files.path());
+  // The folder tree shows the folder as its current entry.
+  const QModelIndex current = a->lists().DirLoad->currentIndex();
+  EXPECT_EQ(current.data(QFileSystemModel::FilePathRole).toString().toStdString(), f.files.path());
+  EXPECT_TRUE(a->lists().DirLoad->isExpanded(current.parent()));
   EXPECT_EQ(a->lists().files(), (std::vector<std::string>{"15012007TRD.TXT", "16012007trd.txt"}));
   // Enter runs Set, not Upload.
   test::pressKey(f.get<QPushButton>("cmdSet"), Qt::Key_Return);
