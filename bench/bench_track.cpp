@@ -224,12 +224,14 @@ void BM_Delete1000(benchmark::State& st) {
       for (int i = 0; i < 1000; ++i) {
         const int qty = (i % 2 ? 1 : -1) * 25 * (1 + i % 8);
         const std::string timed = "05/01/2009 10:15:30";
-        const bool ok = i % 3 == 0 ? ModifyFuture(*book.state, s.sheet(), qty, s.level + i % 50,
-                                                  i + 1, std::to_string(i + 1), timed, true, true)
-                                   : ModifyOption(*book.state, s.sheet(),
-                                                  ladder[static_cast<size_t>(i) % ladder.size()],
-                                                  i % 2 ? "CE" : "PE", qty, 10.5 + i % 100, i + 1,
-                                                  std::to_string(i + 1), timed, true, true);
+        const bool ok =
+            i % 3 == 0
+                ? ModifyFuture(*book.state, Posting{s.sheet(), 0, "", qty, s.level + i % 50, i + 1,
+                                                    std::to_string(i + 1), timed})
+                : ModifyOption(*book.state,
+                               Posting{s.sheet(), ladder[static_cast<size_t>(i) % ladder.size()],
+                                       i % 2 ? "CE" : "PE", qty, 10.5 + i % 100, i + 1,
+                                       std::to_string(i + 1), timed});
         if (!ok) {
           st.SkipWithError("a trade was not posted");
           return;

@@ -91,7 +91,7 @@ Reversal postReversal(AppState& state, const HeldMessages& held,
   const std::string timed = state.nowText();
   if (fo == "FUT") {
     if (!hasWindow(state, sheet)) return Reversal::Refused;
-    if (!ModifyFuture(state, sheet, qty, price, -1, "-1", timed, true, true)) {
+    if (!ModifyFuture(state, Posting::reversal(sheet, 0, "", qty, price, timed))) {
       throw postingFailed(sheet);
     }
     return Reversal::Posted;
@@ -103,15 +103,15 @@ Reversal postReversal(AppState& state, const HeldMessages& held,
         target.find("CNXIT") != std::string::npos) {
       return Reversal::Refused;
     }
-    if (!ModifyEquity(state, sheet, qty, price, -1, "-1", timed, true, true)) {
+    if (!ModifyEquity(state, Posting::reversal(sheet, 0, "", qty, price, timed))) {
       throw postingFailed(sheet);
     }
     return Reversal::Posted;
   }
   if (!hasWindow(state, sheet)) return Reversal::Refused;
   const std::size_t boxes = held.held().size();
-  if (ModifyOption(state, sheet, cellNumber(cells[Strike]), fo, qty, price, -1, "-1", timed, true,
-                   true)) {
+  if (ModifyOption(state,
+                   Posting::reversal(sheet, cellNumber(cells[Strike]), fo, qty, price, timed))) {
     return Reversal::Posted;
   }
   // The posting said "Record Not Found :": the option row cannot be found.

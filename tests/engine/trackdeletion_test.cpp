@@ -32,8 +32,8 @@ struct DeleteBook : TradeBook {
   }
 
   void future(const std::string& sheet, int32_t qty, double price, int32_t no) {
-    ASSERT_TRUE(ModifyFuture(state, sheet, qty, price, no, std::to_string(no),
-                             "15/01/2007 10:00:0" + std::to_string(no % 10), true, true));
+    ASSERT_TRUE(ModifyFuture(state, Posting{sheet, 0, "", qty, price, no, std::to_string(no),
+                                            "15/01/2007 10:00:0" + std::to_string(no % 10)}));
   }
 
   // Every trade of the sheet, listed as the trade track lists them.
@@ -134,8 +134,8 @@ TEST(TrackDeletion, ARefusedReversalKeepsItsTradeAndTheOthersGoOn) {
 
 TEST(TrackDeletion, TheOptionRowsMessageWaitsForTheEndOfTheUnit) {
   DeleteBook b;
-  ASSERT_TRUE(ModifyOption(b.state, "NIFTYJAN", 2400, "PE", 100, 40, 21, "21",
-                           "15/01/2007 10:01:00", true, true));
+  ASSERT_TRUE(ModifyOption(
+      b.state, Posting{"NIFTYJAN", 2400, "PE", 100, 40, 21, "21", "15/01/2007 10:01:00"}));
   // A trade whose strike the ladder can never hold (more than two decimals).
   b.db.exec(
       "INSERT INTO [TempTrack] VALUES ('15/01/2007', 'CE', 2400.125, 30, 12, 22, '22', "
@@ -198,7 +198,7 @@ TEST(TrackDeletion, ADatabaseFailureAnywhereUndoesTheWholeDelete) {
 TEST(TrackDeletion, ATradeGoneSinceItWasListedIsNotReversedAgain) {
   DeleteBook b;
   ASSERT_TRUE(
-      ModifyFuture(b.state, "NIFTYJAN", 10, 1000, 0, "0", "15/01/2007 10:00:00", true, true));
+      ModifyFuture(b.state, Posting{"NIFTYJAN", 0, "", 10, 1000, 0, "0", "15/01/2007 10:00:00"}));
   const TrackedTrades list = b.listed("NIFTYJAN");
   UnloadManualTrades(b.state, "15/01/2007");
   ASSERT_EQ(b.sheetValue("NIFTYJAN", "Future"), 0);

@@ -311,8 +311,8 @@ TEST(frmTrack, AStrikeThatIsNoNumberAndAFailingQueryLeaveTheWindowUsable) {
 TEST(frmTrack, DeletingABoughtFutureReversesItAndTakesItOffTheList) {
   TrackWindow f;
   // Bought 50 at 1000, charged 50 x 1000 x 0.0005 = 25.
-  ASSERT_TRUE(ModifyFuture(f.t.state, "NIFTYJAN", 50, 1000, 7001, "7001", "15/01/2007 10:00:00",
-                           true, true));
+  ASSERT_TRUE(ModifyFuture(
+      f.t.state, Posting{"NIFTYJAN", 0, "", 50, 1000, 7001, "7001", "15/01/2007 10:00:00"}));
   ASSERT_EQ(test::scalar(f.t.db, "SELECT ExpFuture FROM TempSheetList WHERE Sheet = 'NIFTYJAN'"),
             25);
   f.open();
@@ -339,8 +339,9 @@ TEST(frmTrack, DeletingABoughtFutureReversesItAndTakesItOffTheList) {
 TEST(frmTrack, YesTakesTheRowWhereADraggedSelectionEnds) {
   TrackWindow f;
   for (int no : {1, 2, 3}) {
-    ASSERT_TRUE(ModifyFuture(f.t.state, "NIFTYJAN", 10 * no, 1000, no, std::to_string(no),
-                             "15/01/2007 10:00:0" + std::to_string(no), true, true));
+    ASSERT_TRUE(
+        ModifyFuture(f.t.state, Posting{"NIFTYJAN", 0, "", 10 * no, 1000, no, std::to_string(no),
+                                        "15/01/2007 10:00:0" + std::to_string(no)}));
   }
   f.open();
   ASSERT_EQ(f.listed(), "3 2 1");
@@ -369,8 +370,8 @@ TEST(frmTrack, YesTakesTheRowWhereADraggedSelectionEnds) {
 TEST(frmTrack, NoTakesExactlyTheListedTradesAndIdenticalRowsEachOnce) {
   TrackWindow f;
   const auto post = [&](int qty, int no, const char* timed) {
-    ASSERT_TRUE(
-        ModifyFuture(f.t.state, "NIFTYJAN", qty, 1000, no, std::to_string(no), timed, true, true));
+    ASSERT_TRUE(ModifyFuture(f.t.state,
+                             Posting{"NIFTYJAN", 0, "", qty, 1000, no, std::to_string(no), timed}));
   };
   post(10, 0, "15/01/2007 10:00:00");  // two manual trades equal in every column
   post(10, 0, "15/01/2007 10:00:00");
@@ -439,13 +440,13 @@ TEST(frmTrack, DeleteChangesNothingWithoutAnOpenWindowACurrentRowOrOnCancel) {
 TEST(frmTrack, MessagesOfTheDeleteAreShownAfterItsUnitOfWork) {
   TrackWindow f;
   ASSERT_TRUE(
-      ModifyFuture(f.t.state, "NIFTYJAN", 10, 1000, 1, "1", "15/01/2007 10:00:00", true, true));
+      ModifyFuture(f.t.state, Posting{"NIFTYJAN", 0, "", 10, 1000, 1, "1", "15/01/2007 10:00:00"}));
   f.t.db.exec(
       "INSERT INTO TempTrack VALUES ('15/01/2007', 'CE', 2400.125, 30, 12, 2, '2', "
       "'15/01/2007 10:02:00', 20070115, 0, 'NIFTYJAN')");
   f.open();
   std::vector<bool> insideAUnit;
-  f.t.app.onMsgBox = [&](const test::RecordingAppPort::Box&) {
+  f.t.app.onMsgBox = [&] {
     insideAUnit.push_back(sqlite3_get_autocommit(f.t.db.sql().getHandle()) == 0);
   };
   f.current(0);

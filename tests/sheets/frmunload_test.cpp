@@ -33,7 +33,8 @@ struct UnloadWindow : test::DialogFixture {
   ~UnloadWindow() { delete w.data(); }
 
   void post(int qty, int no, const char* timed) {
-    if (!ModifyFuture(t.state, "NIFTYJAN", qty, 1000, no, std::to_string(no), timed, true, true)) {
+    if (!ModifyFuture(t.state,
+                      Posting{"NIFTYJAN", 0, "", qty, 1000, no, std::to_string(no), timed})) {
       throw std::runtime_error("not posted");
     }
   }
