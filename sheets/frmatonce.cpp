@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <exception>
-#include <filesystem>
 
 #include "bulkimport.h"
 #include "tradefolderlists.h"
@@ -72,16 +71,10 @@ frmAtonce::frmAtonce(ShellContext& ctx, QWidget* parent) : QDialog(parent), ctx_
 frmAtonce::~frmAtonce() = default;
 
 void frmAtonce::Form_Load() {
-  try {
-    const std::string& remembered = ctx_.state.varUploadPath;
-    lists_->setFolder(remembered.empty() ? DefaultTradeFolder(ctx_.state) : remembered);
-  } catch (...) {
-    ctx_.state.poLog.LogError(std::current_exception(), "LOADPATHLOAD");
-    try {
-      lists_->setFolder(std::filesystem::current_path().string());
-    } catch (...) {
-      // Not even the current folder can be listed; the lists stay empty.
-    }
+  const std::string& remembered = ctx_.state.varUploadPath;
+  const std::string folder = remembered.empty() ? DefaultTradeFolder(ctx_.state) : remembered;
+  if (const auto failure = lists_->showFolder(folder)) {
+    ctx_.state.poLog.LogError(failure, "LOADPATHLOAD");
   }
 }
 

@@ -7,7 +7,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <exception>
-#include <filesystem>
 
 #include "bulkimport.h"
 #include "frmsheetlist.h"
@@ -64,15 +63,8 @@ frmFileLoadPaths::frmFileLoadPaths(ShellContext& ctx, QWidget* parent)
   connect(cmdSet_, &QPushButton::clicked, this, &frmFileLoadPaths::cmdSet_Click);
   connect(cmdExit_, &QPushButton::clicked, this, &QWidget::close);
 
-  try {
-    lists_->setFolder(DefaultTradeFolder(ctx_.state));
-  } catch (...) {
-    ctx_.state.poLog.LogError(std::current_exception(), "LOADPATHLOAD");
-    try {
-      lists_->setFolder(std::filesystem::current_path().string());
-    } catch (...) {
-      // Not even the current folder can be listed; the lists stay empty.
-    }
+  if (const auto failure = lists_->showFolder(DefaultTradeFolder(ctx_.state))) {
+    ctx_.state.poLog.LogError(failure, "LOADPATHLOAD");
   }
 }
 

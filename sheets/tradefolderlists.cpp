@@ -55,6 +55,21 @@ void TradeFolderLists::setFolder(const std::string& folder) {
   following_ = false;
 }
 
+std::exception_ptr TradeFolderLists::showFolder(const std::string& folder) {
+  try {
+    setFolder(folder);
+    return nullptr;
+  } catch (...) {
+    const std::exception_ptr failure = std::current_exception();
+    try {
+      setFolder(std::filesystem::current_path().string());
+    } catch (...) {
+      // Not even the current folder can be listed; the lists stay empty.
+    }
+    return failure;
+  }
+}
+
 std::vector<std::string> TradeFolderLists::files() const {
   std::vector<std::string> out;
   for (int i = 0; i < fileLoad->count(); ++i)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ class TradeFolderLists : public QWidget {
 
   // Shows `folder` in both lists; a folder that does not exist throws and changes nothing.
   void setFolder(const std::string& folder);
+  // setFolder, falling back to the program's current folder when `folder` cannot be shown; the
+  // failure is handed back for the window to log (nothing when there was none).
+  std::exception_ptr showFolder(const std::string& folder);
   const std::string& folder() const { return folder_; }
   // The file list's entries, in its order.
   std::vector<std::string> files() const;
