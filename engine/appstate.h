@@ -16,7 +16,9 @@ class PostingBatch;
 
 // The run-time state the windows share: the connection, the log, the application port, the
 // registry of sheet windows, the loaded rates, folders and patterns, and the program's flags. The
-// main window owns one and hands it to whoever needs it; tests build as many as they like.
+// main window owns one and hands it to whoever needs it; tests build as many as they like. The
+// trade track's Delete runs on a copy with another application port (trackdeletion.cpp): a new
+// member is copied there as well.
 class AppState {
  public:
   AppState(Database& database, clsLog& log, AppPort& port, std::string installFolder,

@@ -46,7 +46,8 @@ void bindCell(SQLite::Statement& st, int n, const CellValue& v) {
   }
 }
 
-// The same state, with message boxes going to `port`.
+// The same state, with message boxes going to `port` (every member but the port copied: a member
+// added to AppState belongs here too).
 std::unique_ptr<AppState> withPort(const AppState& s, AppPort& port) {
   auto c = std::make_unique<AppState>(s.db, s.poLog, port, s.installFolder, s.clock);
   c->registry = s.registry;
@@ -59,7 +60,9 @@ std::unique_ptr<AppState> withPort(const AppState& s, AppPort& port) {
   c->EXITAPPFLAG = s.EXITAPPFLAG;
   c->SocketBusy = s.SocketBusy;
   c->boolFRMEXPLOADED = s.boolFRMEXPLOADED;
+  c->workstationLocked = s.workstationLocked;
   c->userName = s.userName;
+  c->sheetsWithoutExpiryDate = s.sheetsWithoutExpiryDate;
   c->varUploadPath = s.varUploadPath;
   return c;
 }
