@@ -255,11 +255,13 @@ bool SqareOffSheet(AppState& state, const std::string& ToSheet, const std::strin
       Savepoint unit(db);
       bool refused = false;
       for (const Leg& p : postings) {
-        const bool posted =
-            p.future ? ModifyFuture(state, Posting{p.sheet, 0, "", p.qty, p.price, 0, "0", timed,
-                                                   false, false})
-                     : ModifyOption(state, Posting{p.sheet, p.strike, p.cp, p.qty, p.price, 0, "0",
-                                                   timed, false, false});
+        // Moves of position and value only: no trade row, no charge.
+        Posting trade = p.future
+                            ? Posting::manual(p.sheet, p.qty, p.price, timed)
+                            : Posting::manualOption(p.sheet, p.strike, p.cp, p.qty, p.price, timed);
+        trade.DBEntry = false;
+        trade.CalExpense = false;
+        const bool posted = p.future ? ModifyFuture(state, trade) : ModifyOption(state, trade);
         if (!posted) {
           refused = true;
           break;
