@@ -157,6 +157,13 @@ std::string defaultInterestRate(const std::string& symbol) {
   return isIndexSymbol(symbol) ? "0" : "10";
 }
 
+std::vector<std::string> ScriptSymbols(Database& db) {
+  SQLite::Statement st(db.sql(), "select Symbol from [ScriptMaster] Order by Symbol");
+  std::vector<std::string> symbols;
+  while (st.executeStep()) symbols.push_back(st.getColumn(0).getString());
+  return symbols;
+}
+
 bool symbolInScriptMaster(Database& db, const std::string& symbol) {
   SQLite::Statement st(db.sql(),
                        "SELECT 1 FROM [ScriptMaster] WHERE [Symbol] = ? COLLATE NOCASE LIMIT 1");

@@ -1,7 +1,5 @@
 #include "frmnew.h"
 
-#include <SQLiteCpp/Statement.h>
-
 #include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -169,10 +167,8 @@ frmNew::~frmNew() = default;
 
 void frmNew::Form_Load() {
   try {
-    SQLite::Statement symbols(ctx_.state.db.sql(),
-                              "select Symbol from [ScriptMaster] Order by Symbol");
-    while (symbols.executeStep()) {
-      comSymbol_->addItem(QString::fromStdString(symbols.getColumn(0).getString()));
+    for (const std::string& symbol : ScriptSymbols(ctx_.state.db)) {
+      comSymbol_->addItem(QString::fromStdString(symbol));
     }
     if (comSymbol_->count() == 0) {
       throw QuillonError(380, "frmNew", "Invalid property value");
