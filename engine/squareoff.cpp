@@ -116,7 +116,7 @@ std::string settlementExpiry(const std::string& expiry) {
 namespace {
 
 // One of the four postings of a position.
-struct Posting {
+struct Leg {
   bool future = true;
   std::string sheet;
   double strike = 0;
@@ -127,7 +127,7 @@ struct Posting {
 
 // The four postings that re-base Q units at average A on the later sheet to S and book Q × (S - A)
 // into the expiring sheet, in the order the averaging rule needs.
-void addFour(std::vector<Posting>& out, bool future, const std::string& to, const std::string& from,
+void addFour(std::vector<Leg>& out, bool future, const std::string& to, const std::string& from,
              double strike, const std::string& cp, int32_t Q, double A, double S) {
   out.push_back({future, from, strike, cp, -Q, A});
   out.push_back({future, from, strike, cp, Q, S});
@@ -164,7 +164,7 @@ bool SqareOffSheet(AppState& state, const std::string& ToSheet, const std::strin
   }
 
   std::vector<std::pair<std::string, std::string>> messages;  // text, title
-  std::vector<Posting> postings;
+  std::vector<Leg> postings;
   double expFuture = 0, expOptions = 0;
   bool booked = false;
   try {
@@ -239,7 +239,7 @@ bool SqareOffSheet(AppState& state, const std::string& ToSheet, const std::strin
     // A strike that the expiring sheet lacks is added to it by the posting, which can only find
     // the new row again when the strike has at most two decimals; otherwise the posting would
     // stop the pair with a message while the unit of work is open.
-    for (const Posting& p : postings) {
+    for (const Leg& p : postings) {
       if (p.future || p.sheet != ToSheet || roundEven(p.strike, 2) == p.strike ||
           hasStrikeRow(db, p.sheet, p.strike, p.cp)) {
         continue;
@@ -254,11 +254,14 @@ bool SqareOffSheet(AppState& state, const std::string& ToSheet, const std::strin
       const std::string timed = state.nowText();
       Savepoint unit(db);
       bool refused = false;
-      for (const Posting& p : postings) {
-        const bool posted =
-            p.future ? ModifyFuture(state, p.sheet, p.qty, p.price, 0, "0", timed, false, false)
-                     : ModifyOption(state, p.sheet, p.strike, p.cp, p.qty, p.price, 0, "0", timed,
-                                    false, false);
+      for (const Leg& p : postings) {
+        // Moves of position and value only: no trade row, no charge.
+        Posting trade = p.future
+                            ? Posting::manual(p.sheet, p.qty, p.price, timed)
+                            : Posting::manualOption(p.sheet, p.strike, p.cp, p.qty, p.price, timed);
+        trade.DBEntry = false;
+        trade.CalExpense = false;
+        const bool posted = p.future ? ModifyFuture(state, trade) : ModifyOption(state, trade);
         if (!posted) {
           refused = true;
           break;
