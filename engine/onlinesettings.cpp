@@ -1,6 +1,6 @@
 #include "onlinesettings.h"
 
-#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include "database.h"
 #include "quillonerror.h"

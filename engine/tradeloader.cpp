@@ -1,5 +1,7 @@
 #include "tradeloader.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <optional>
 #include <string_view>
 #include <unordered_map>

@@ -1,6 +1,6 @@
 // The README's first session on any date: the sheets its steps create take the current month, and
 // a trade file generated for that month with tools/tradefilegen books into them whole.
-#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include <fstream>

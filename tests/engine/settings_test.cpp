@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include "systemutilities.h"

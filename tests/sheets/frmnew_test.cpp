@@ -1,5 +1,6 @@
 #include "frmnew.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
