@@ -7,37 +7,17 @@
 // for pictures of the screen while the box is up and after it has gone:
 //   xvfb-run -a -s "-screen 0 1366x768x24" sh -c 'openbox & sleep 1; QT_QPA_PLATFORM=xcb
 //     QUILLON_SCREENSHOT_DIR=/tmp/shots build/tests/endtoend_tests --gtest_filter=DialogFocus*'
-#include <QElapsedTimer>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
-#include <QScreen>
 #include <QTimer>
 #include <functional>
 
+#include "screen.h"
 #include "traderday.h"
 
 namespace quillon::endtoend {
 namespace {
-
-// Lets the window system and its window manager catch up.
-void wait(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-}
-
-void shoot(const std::string& name) {
-  const char* dir = std::getenv("QUILLON_SCREENSHOT_DIR");
-  if (!dir || !*dir) return;
-  QScreen* screen = QGuiApplication::primaryScreen();
-  ASSERT_NE(screen, nullptr);
-  EXPECT_TRUE(screen->grabWindow(0).save(QString::fromLocal8Bit(dir) + "/" +
-                                         QString::fromStdString(name) + ".png"));
-}
 
 // What the next message box showed, seen while it was up.
 struct SeenBox {
@@ -56,12 +36,12 @@ void answerNextBox(SeenBox& seen, const std::string& picture) {
     if (!box || !box->isVisible()) return;
     poll->stop();
     poll->deleteLater();
-    wait(300);
+    waitForWindows(300);
     seen.text = box->text();
     seen.title = box->windowTitle();
     seen.owner = box->parentWidget();
     seen.width = box->width();
-    shoot(picture);
+    shootScreen(picture);
     box->defaultButton()->click();
   });
   poll->start();
@@ -85,22 +65,22 @@ class DialogFocus : public TraderDay {
     ASSERT_NO_FATAL_FAILURE(agree());
     ASSERT_NO_FATAL_FAILURE(logIn(true));
     mdi->showMaximized();
-    wait(300);
+    waitForWindows(300);
   }
 
   // Opens a dialog, types `bad` into `box`, presses `button` and answers the message box.
   void refuse(WindowId id, const char* box, const char* bad, const char* button,
               const QString& message, const std::string& picture) {
     ASSERT_TRUE(launchers->show(id));
-    wait(300);
+    waitForWindows(300);
     QWidget* dialog = launchers->openWindow(id);
     ASSERT_NE(dialog, nullptr);
     typeInto(child<QLineEdit>(dialog, box), bad);
     SeenBox seen;
     answerNextBox(seen, picture + "-box");
     child<QPushButton>(dialog, button)->click();
-    wait(400);
-    shoot(picture + "-after");
+    waitForWindows(400);
+    shootScreen(picture + "-after");
 
     EXPECT_EQ(seen.text, message);
     EXPECT_EQ(seen.owner, dialog) << "the box belongs to the dialog that asked";
@@ -120,7 +100,7 @@ TEST_F(DialogFocus, ADialogKeepsTheFocusAfterItsOwnMessage) {
   frmNew* w = qobject_cast<frmNew*>(launchers->openWindow(WindowId::New));
   ASSERT_NE(w, nullptr);
   createSheet(w, "NIFTY", "3600", "4", "4", "50");
-  wait(300);
+  waitForWindows(300);
   ASSERT_NE(sheet("NIFTYJAN"), nullptr);
   w->close();
   settle();

@@ -6,33 +6,16 @@
 //
 // QUILLON_SCREENSHOT_DIR names a folder for pictures of the screen in each state (run the test
 // under Xvfb with a window manager, as dialogfocus_test.cpp says).
-#include <QElapsedTimer>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QListView>
-#include <QScreen>
 #include <QScrollBar>
 
+#include "screen.h"
 #include "traderday.h"
 
 namespace quillon::endtoend {
 namespace {
-
-void wait(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-void shoot(const std::string& name) {
-  const char* dir = std::getenv("QUILLON_SCREENSHOT_DIR");
-  if (!dir || !*dir) return;
-  QScreen* screen = QGuiApplication::primaryScreen();
-  ASSERT_NE(screen, nullptr);
-  EXPECT_TRUE(screen->grabWindow(0).save(QString::fromLocal8Bit(dir) + "/" +
-                                         QString::fromStdString(name) + ".png"));
-}
 
 class SheetWindowFit : public TraderDay {
  protected:
@@ -99,17 +82,17 @@ TEST_F(SheetWindowFit, AtTheStartingSizeAndOnA1366x768Screen) {
   mdi->showNormal();
   mdi->resize(twipsToPixelsX(frmMDI::kWidthTwips, mdi.get()),
               twipsToPixelsY(frmMDI::kHeightTwips, mdi.get()));
-  wait(300);
+  waitForWindows(300);
   activate("RELIANCEJAN");
-  shoot("sheet-window-starting-size");
+  shootScreen("sheet-window-starting-size");
   expectAllFit("starting size", true);
 
   // Maximised on a 1366x768 screen (the client area a window manager leaves below its title
   // bar): the windows opened at the starting size widen with it and fit without scrolling.
   mdi->resize(1366, 768 - 24);
-  wait(300);
+  waitForWindows(300);
   activate("NIFTYJAN");
-  shoot("sheet-window-1366x768");
+  shootScreen("sheet-window-1366x768");
   expectAllFit("1366x768", false);
 
   // A window opened now is as wide as the others.
@@ -120,15 +103,15 @@ TEST_F(SheetWindowFit, AtTheStartingSizeAndOnA1366x768Screen) {
   createSheet(create, "INFY", "1200", "2", "2", "30");
   create->close();
   settle();
-  wait(300);
+  waitForWindows(300);
   ASSERT_NE(sheet("INFYJAN"), nullptr);
   EXPECT_EQ(childFrame(sheet("INFYJAN"))->width(), childFrame(sheet("NIFTYJAN"))->width());
 
   // The sheet window maximised in the main window.
   activate("NIFTYJAN");
   childFrame(sheet("NIFTYJAN"))->showMaximized();
-  wait(300);
-  shoot("sheet-window-maximised");
+  waitForWindows(300);
+  shootScreen("sheet-window-maximised");
   expectFits(sheet("NIFTYJAN"), "maximised", false);
 }
 
