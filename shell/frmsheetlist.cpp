@@ -1176,7 +1176,7 @@ void frmSheetList::applyColumnWidths() {
 }
 
 void frmSheetList::bindGrid(bool openRowsOnly) {
-  StrikeGridRows stored =
+  const RowSet stored =
       ReadStrikeGrid(ctx_.state, caption_.empty() ? sheetKey() : caption_, openRowsOnly);
   QStringList header;
   for (const std::string& c : stored.columns) header << QString::fromStdString(c);
@@ -1184,9 +1184,7 @@ void frmSheetList::bindGrid(bool openRowsOnly) {
   rows.reserve(stored.rows.size());
   for (const auto& storedRow : stored.rows) {
     std::vector<StrikeGridModel::Cell> row(storedRow.size());
-    for (size_t c = 0; c < storedRow.size(); ++c) {
-      if (storedRow[c]) row[c].text = QString::fromStdString(*storedRow[c]);
-    }
+    for (size_t c = 0; c < storedRow.size(); ++c) row[c].text = qs(cellText(storedRow[c]));
     rows.push_back(std::move(row));
   }
   const QModelIndex current = MSHFlexGrid1->currentIndex();
