@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "quillonerror.h"
+
 namespace SQLite {
 class Column;
 }
