@@ -9,6 +9,7 @@
 #include "dates.h"
 #include "ports.h"
 #include "sheetregistry.h"
+#include "timedloads.h"
 
 namespace quillon {
 
@@ -47,6 +48,7 @@ class AppState {
   bool workstationLocked = false;        // the lock window is up: no window takes input
   std::string userName;                  // who logged in
   PostingBatch* postingBatch = nullptr;  // the trade-file load under way (tradeposting.h)
+  TimedLoads timedLoads;                 // what the timed load keeps between ticks
   // Sheets whose expiry is no date, already reported by a trade-file load: once per run.
   std::set<std::string> sheetsWithoutExpiryDate;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +13,16 @@ class Statement;
 }  // namespace SQLite
 
 namespace quillon {
+
+// Where a database stands: moved by every row any statement of this connection inserts, updates or
+// deletes (its triggers' and bulk copies' included), by every commit of another connection and by
+// every change of the schema. Equal stamps mean that nothing was written in between.
+struct ChangeStamp {
+  int64_t changes = 0;
+  int64_t dataVersion = 0;
+  int64_t schemaVersion = 0;
+  bool operator==(const ChangeStamp&) const = default;
+};
 
 // The program's one database file. Opening a path that holds no file yet creates it (owner-only,
 // folders as needed) with every table and the seed rows; an existing file is opened as it is.
@@ -57,6 +68,7 @@ class Database {
   // database locked stays under way until reset, and while it is, no savepoint can open or commit
   // on the connection). Runs wherever a unit of work begins or ends.
   void resetUnfinishedWrites();
+  ChangeStamp changeStamp();
 
  private:
   void createSchema(const std::string& installFolder);

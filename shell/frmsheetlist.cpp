@@ -1336,7 +1336,11 @@ void frmSheetList::CheckOnline() {
 // ---------------------------------------------------------------------------------------------
 // Trade-file loads
 
-void frmSheetList::Load_Click() {
+void frmSheetList::Load_Click() { loadTradeFiles(LoadKind::UserStarted); }
+
+void frmSheetList::timedLoad() { loadTradeFiles(LoadKind::Timed); }
+
+void frmSheetList::loadTradeFiles(LoadKind kind) {
   if (boolLoad) return;
   AppState& state = ctx_.state;
   setCursor(Qt::WaitCursor);
@@ -1348,7 +1352,7 @@ void frmSheetList::Load_Click() {
           DailyTradeFileName(state.varSettingFormat2, state.today())};
       for (size_t i = 0; i < 2; ++i) {
         if (const auto path = FindTradeFile(folders_[i], names[i])) {
-          LoadTradeRecordsAndRefresh(state, *path);
+          LoadTradeRecordsAndRefresh(state, *path, kind);
         } else {
           state.app.setStatusText(
               1, "File Not Found : " + names[i] + " " + chkLoad[i]->text().toStdString());
@@ -1362,7 +1366,7 @@ void frmSheetList::Load_Click() {
         const std::filesystem::path path = std::filesystem::path(folders_[i]) / file;
         std::error_code ec;
         if (std::filesystem::is_regular_file(path, ec)) {
-          LoadTradeRecordsAndRefresh(state, path.string());
+          LoadTradeRecordsAndRefresh(state, path.string(), kind);
         }
       }
     }
