@@ -17,7 +17,9 @@ class PostingBatch;
 
 // The run-time state the windows share: the connection, the log, the application port, the
 // registry of sheet windows, the loaded rates, folders and patterns, and the program's flags. The
-// main window owns one and hands it to whoever needs it; tests build as many as they like.
+// main window owns one and hands it to whoever needs it; tests build as many as they like. The
+// trade track's Delete runs on a copy with another application port (trackdeletion.cpp): a new
+// member is copied there as well.
 class AppState {
  public:
   AppState(Database& database, clsLog& log, AppPort& port, std::string installFolder,
@@ -40,6 +42,7 @@ class AppState {
   std::string varSettingPath2;  // folder of trade source 2 (equity)
   std::string varSettingFormat1;
   std::string varSettingFormat2;
+  std::string varUploadPath;    // folder of the last bulk trade-file upload, kept for the run
   std::string shortDateFormat;  // the program's short date format, set as the main window loads
 
   bool EXITAPPFLAG = false;              // the program is quitting: sheet windows may close

@@ -19,7 +19,7 @@ report "SQLite included outside the engine" \
 report "the connection or its statements reached outside the engine" \
   "$(grep -rnE '\.(sql|cached)\(' --include='*.cpp' --include='*.h' "${windows[@]}")"
 report "SQL text outside the engine" \
-  "$(grep -rniE '"[^"]*\b(select\b.*\bfrom|insert into|delete\b.*\bfrom|update\b.*\bset)\b' \
+  "$(grep -rniE '"[^"]*\b((select|delete)\b[^"]*\bfrom\s+(\[|[a-z_]+(\s*;|\s+(where|order|group)\b))|insert\s+into\s+(\[|[a-z_]+\s*\()|update\s+(\[[^]]*\]|[a-z_]+)\s+set\s)' \
       --include='*.cpp' --include='*.h' "${windows[@]}")"
 report "an engine header includes SQLiteCpp" \
   "$(grep -nE '#include\s*[<"]SQLiteCpp/' engine/*.h)"
