@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
   const Installation inst = Installation::fromEnvironment();
   std::error_code ec;
   std::filesystem::create_directories(inst.home, ec);
+  std::filesystem::create_directories(inst.outputsFolder, ec);
   // An installation that someone else can change is not the user's book.
   if (const auto why = UnsafeInstallationReason(inst)) return refuseToStart(*why);
 
@@ -91,7 +92,6 @@ int main(int argc, char** argv) {
   }
 
   endOnSignals(app);
-  std::filesystem::create_directories(inst.outputsFolder, ec);
   // The SPAN run's calculator: the stand-in shipped beside the program, unless one is there.
   PlaceSpanCalculator(inst.home,
                       (QCoreApplication::applicationDirPath() + "/spancalc").toStdString());
