@@ -70,7 +70,7 @@ frmLogin::frmLogin(const Installation& inst, AppPort& port, clsLog& log, QWidget
   lblConfirmPassword = makeLabel("lblConfirmPassword", "Con&firm Password", txtConfirmPassword);
   txtNewPassword = makeBox("txtNewPassword", true);
   lblNewPassword = makeLabel("lblNewPassword", "&New Password", txtNewPassword);
-  txtNewUserName = makeBox("txtNewUserName", false);
+  txtNewUserName = makeBox("txtNewUserName", true);
   lblNewUserName = makeLabel("lblNewUserName", "New U&ser Name", txtNewUserName);
 
   cmdOK = new QPushButton("&OK", this);

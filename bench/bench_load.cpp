@@ -4,8 +4,7 @@
 // - 1,000 new records on top of a trade book of 1,000,000 trades;
 // - a floor that only inserts the rows the first load books into TempTrack, with one prepared
 //   statement in one transaction.
-#include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,8 @@
 // A sheet window's full refresh on a price tick, measured on the real window offscreen: both
 // refresh flags set, so every strike is re-priced, the totals recomputed and stored, the grid
 // re-read and coloured, the aggregates and colours updated and the sheet list asked to refresh.
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <algorithm>

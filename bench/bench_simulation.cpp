@@ -1,7 +1,7 @@
 // The market-level simulation of sheets whose every call and put is open: one sheet of 200
 // strikes at 100 levels (400 rows valued today and at expiry at each level: 80,000 valuations and
 // 100 SimMin rows), and the by-symbol run over three such sheets of one symbol.
-#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <algorithm>
 #include <chrono>

@@ -5,7 +5,7 @@
 // - a day's 1,000 trades booked into the working copies, then SaveAllSheets;
 // - the peak resident memory of the process through both (VmHWM).
 // The book is written beforehand by a child process, so that none of its making counts.
-#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // One tick of the timed load on today's file of 100,000 records, booked at earlier ticks, to which
 // the terminal has appended 10, with 20 real sheet windows open offscreen: the load, then every
 // open window refreshed, as the program's timer does it.
-#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "aggregation.h"
 
-#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <cmath>
 #include <cstdint>

@@ -42,8 +42,8 @@ class AppState {
   std::string varSettingPath2;  // folder of trade source 2 (equity)
   std::string varSettingFormat1;
   std::string varSettingFormat2;
-  std::string varUploadPath;  // folder of the last bulk trade-file upload, kept for the run
-  std::string shortDateFormat = "dd/MM/yyyy";
+  std::string varUploadPath;    // folder of the last bulk trade-file upload, kept for the run
+  std::string shortDateFormat;  // the program's short date format, set as the main window loads
 
   bool EXITAPPFLAG = false;              // the program is quitting: sheet windows may close
   bool SocketBusy = false;               // a price arrival is being handled

@@ -1,5 +1,7 @@
 #include "carryforward.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <limits>

@@ -14,9 +14,27 @@
 
 namespace quillon {
 
+namespace {
+
+void systemLog(int priority, const std::string& text) {
+  openlog("QUILLON2007", LOG_PID, LOG_USER);
+  syslog(priority, "%s", text.c_str());
+  closelog();
+}
+
+}  // namespace
+
 clsLog::clsLog(std::string programFolder, Clock clock)
-    : programFolder_(std::move(programFolder)), clock_(std::move(clock)) {
+    : programFolder_(std::move(programFolder)), clock_(std::move(clock)), eventSink_(systemLog) {
   fileName_ = fallback();
+}
+
+void clsLog::setEventSink(EventSink sink) {
+  if (sink) {
+    eventSink_ = std::move(sink);
+  } else {
+    eventSink_ = systemLog;
+  }
 }
 
 void clsLog::FileName(const std::string& newValue) { fileName_ = newValue; }
@@ -126,9 +144,7 @@ void clsLog::LogEvent(const std::string& text, int eventType) const {
   int priority = LOG_INFO;
   if (eventType == 1) priority = LOG_ERR;
   if (eventType == 2) priority = LOG_WARNING;
-  openlog("QUILLON2007", LOG_PID, LOG_USER);
-  syslog(priority, "%s", text.c_str());
-  closelog();
+  eventSink_(priority, text);
 }
 
 }  // namespace quillon

@@ -17,6 +17,8 @@ namespace quillon {
 class clsLog {
  public:
   using Clock = std::function<DateTime()>;
+  // Receives each system-log entry: its syslog priority (LOG_ERR, LOG_WARNING, LOG_INFO) and text.
+  using EventSink = std::function<void(int priority, const std::string& text)>;
 
   explicit clsLog(std::string programFolder, Clock clock = systemNow);
 
@@ -31,6 +33,8 @@ class clsLog {
   void LogError(const std::exception& error, const std::string& procedureName) const;
   // Writes one entry to the system log (1 error, 2 warning, 4 information; others become 4).
   void LogEvent(const std::string& text, int eventType) const;
+  // Where LogEvent's entries go; syslog unless replaced (tests record them).
+  void setEventSink(EventSink sink);
   // "date time : text", the form of the program's event lines.
   void LogStamped(const std::string& text) const;
   std::string stamp() const;
@@ -42,6 +46,7 @@ class clsLog {
   std::string programFolder_;
   std::string fileName_;
   Clock clock_;
+  EventSink eventSink_;
 };
 
 }  // namespace quillon

@@ -1,5 +1,7 @@
 #include "database.h"
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -192,6 +194,10 @@ void tuneConnection(SQLite::Database& db) {
 std::string bracket(const std::string& name) { return "[" + name + "]"; }
 
 bool currencyInRange(double x) { return std::fabs(x) < 922337203685477.0; }
+
+Database::~Database() = default;
+
+void Database::exec(const std::string& statement) { db_->exec(statement); }
 
 Database::Database(const std::string& path, const std::string& installFolder) : path_(path) {
   namespace fs = std::filesystem;

@@ -1,13 +1,16 @@
 #pragma once
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+// Only the engine compiles statements: its headers name SQLiteCpp's types without including them.
+namespace SQLite {
+class Database;
+class Statement;
+}  // namespace SQLite
 
 namespace quillon {
 
@@ -35,13 +38,16 @@ class Database {
 
   // `installFolder` is what the seed rows name as the installation folder.
   Database(const std::string& path, const std::string& installFolder);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
 
   SQLite::Database& sql() { return *db_; }
   const std::string& path() const { return path_; }
   // True when this object created the file.
   bool created() const { return created_; }
 
-  void exec(const std::string& statement) { db_->exec(statement); }
+  void exec(const std::string& statement);
   std::vector<std::string> columnNames(const std::string& table);
   // Copies every row of `source` into `target`, matching the columns by name.
   void copyTable(const std::string& target, const std::string& source);

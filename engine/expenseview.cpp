@@ -1,6 +1,6 @@
 #include "expenseview.h"
 
-#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <chrono>
 

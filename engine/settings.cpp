@@ -1,6 +1,6 @@
 #include "settings.h"
 
-#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <filesystem>
 

@@ -1,6 +1,6 @@
 #include "sheetcreation.h"
 
-#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <cstdio>
 
@@ -155,6 +155,13 @@ bool isIndexSymbol(const std::string& symbol) {
 
 std::string defaultInterestRate(const std::string& symbol) {
   return isIndexSymbol(symbol) ? "0" : "10";
+}
+
+std::vector<std::string> ScriptSymbols(Database& db) {
+  SQLite::Statement st(db.sql(), "select Symbol from [ScriptMaster] Order by Symbol");
+  std::vector<std::string> symbols;
+  while (st.executeStep()) symbols.push_back(st.getColumn(0).getString());
+  return symbols;
 }
 
 bool symbolInScriptMaster(Database& db, const std::string& symbol) {

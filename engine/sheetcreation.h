@@ -63,6 +63,8 @@ bool isIndexSymbol(const std::string& symbol);
 // The interest-rate default of a new sheet of this symbol: "0" for an index, else "10".
 std::string defaultInterestRate(const std::string& symbol);
 
+// Every symbol of ScriptMaster in order, for the new-sheet window's list.
+std::vector<std::string> ScriptSymbols(Database& db);
 // True when ScriptMaster lists the symbol.
 bool symbolInScriptMaster(Database& db, const std::string& symbol);
 // True when TempSheetList holds a sheet with this key.

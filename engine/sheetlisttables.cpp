@@ -5,6 +5,11 @@
 #include "database.h"
 
 namespace quillon {
+
+RowSet SheetListRows(Database& db) {
+  SQLite::Statement q(db.sql(), "Select * from [TempSheetList] ORDER BY ExpSort,Symbol;");
+  return readRowSet(q);
+}
 namespace {
 
 constexpr const char* kSheetTables[] = {"Sheets",    "TempSheets", "Track",

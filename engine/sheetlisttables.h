@@ -3,8 +3,12 @@
 #include <string>
 
 #include "appstate.h"
+#include "rowset.h"
 
 namespace quillon {
+
+// What the sheet list shows: every column of TempSheetList, ordered by ExpSort, then Symbol.
+RowSet SheetListRows(Database& db);
 
 // The table work of the sheet list's Delete, Backup and Restore commands. Each runs as one unit
 // of work: a failure leaves every table as it was and travels to the caller, which logs it under

@@ -1,6 +1,6 @@
 #include "sheetstore.h"
 
-#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include "database.h"
 #include "numbers.h"

@@ -1,6 +1,6 @@
 #include "spanfiles.h"
 
-#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <unistd.h>
 
 #include <cctype>

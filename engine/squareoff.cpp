@@ -1,6 +1,6 @@
 #include "squareoff.h"
 
-#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <array>
 #include <cctype>

@@ -1,6 +1,6 @@
 #include "strikeaddition.h"
 
-#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <algorithm>
 #include <cctype>

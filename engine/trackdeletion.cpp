@@ -1,5 +1,7 @@
 #include "trackdeletion.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <cmath>
 #include <exception>
 #include <limits>

@@ -1,5 +1,6 @@
 #include "tradeloader.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
 #include <filesystem>

@@ -1,5 +1,6 @@
 #include "tradeposting.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
 #include <cmath>

@@ -1,5 +1,7 @@
 #include "unloading.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <cstdint>
 #include <limits>
 #include <string>

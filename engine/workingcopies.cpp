@@ -1,6 +1,6 @@
 #include "workingcopies.h"
 
-#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include "database.h"
 

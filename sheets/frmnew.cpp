@@ -1,13 +1,13 @@
 #include "frmnew.h"
 
-#include <SQLiteCpp/Statement.h>
-
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -150,6 +150,8 @@ frmNew::frmNew(ShellContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) 
   setTabOrder(txtIntRate_, cmdOK_);
   setTabOrder(cmdOK_, cmdExit_);
   SelectAllOnFocus::install(this);
+  // The calendar's day grid takes Enter for itself; here Enter runs OK, as from every other box.
+  if (auto* days = calCalendar_->findChild<QAbstractItemView*>()) days->installEventFilter(this);
 
   connect(comSymbol_->lineEdit(), &QLineEdit::textEdited, this, &frmNew::comSymbol_Change);
   connect(comSymbol_, &QComboBox::activated, this, &frmNew::comSymbol_Click);
@@ -167,12 +169,21 @@ frmNew::frmNew(ShellContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) 
 
 frmNew::~frmNew() = default;
 
+bool frmNew::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && cmdOK_->isEnabled()) {
+      cmdOK_->click();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
 void frmNew::Form_Load() {
   try {
-    SQLite::Statement symbols(ctx_.state.db.sql(),
-                              "select Symbol from [ScriptMaster] Order by Symbol");
-    while (symbols.executeStep()) {
-      comSymbol_->addItem(QString::fromStdString(symbols.getColumn(0).getString()));
+    for (const std::string& symbol : ScriptSymbols(ctx_.state.db)) {
+      comSymbol_->addItem(QString::fromStdString(symbol));
     }
     if (comSymbol_->count() == 0) {
       throw QuillonError(380, "frmNew", "Invalid property value");

@@ -34,6 +34,7 @@ class frmNew : public QDialog {
   void LastThursday();
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
 

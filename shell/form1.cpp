@@ -1,7 +1,5 @@
 #include "form1.h"
 
-#include <SQLiteCpp/Statement.h>
-
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -164,7 +162,7 @@ bool Form1::Load() {
 void Form1::RefreshFlexGrid() {
   grid_->setRedraw(false);
   try {
-    grid_->bind(ctx_.state.db, kQuery);
+    grid_->bind(SheetListRows(ctx_.state.db));
   } catch (...) {
     grid_->setRedraw(true);
     throw;

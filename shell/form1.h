@@ -23,7 +23,6 @@ class Form1 : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr const char* kQuery = "Select * from [TempSheetList] ORDER BY ExpSort,Symbol;";
   // The main window's height at start-up, in twips.
   static constexpr int kMainHeightTwips = 10650;
 

@@ -66,6 +66,7 @@ frmMDI::frmMDI(const Installation& inst, WindowLaunchers& launchers, AppPort* ap
   mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(mdi_);
+  mdi_->installEventFilter(this);
   connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
     if (sub) lastActive_ = sub;
     updateMenus();
@@ -348,11 +349,23 @@ int frmMDI::childWidth() const {
   return std::max(w, 400);
 }
 
+void frmMDI::fitChildWidths() {
+  for (QMdiSubWindow* frame : mdi_->subWindowList()) {
+    if (frame->isMaximized() || frame->isMinimized()) continue;
+    frame->resize(childWidth(), frame->height());
+  }
+}
+
 bool frmMDI::eventFilter(QObject* watched, QEvent* event) {
   // A child window that is hidden or shown again changes which menu the bar shows.
   if ((event->type() == QEvent::Hide || event->type() == QEvent::Show) &&
       qobject_cast<QMdiSubWindow*>(watched)) {
     updateMenus();
+  }
+  // The child windows are as wide as the area, whatever its width when each was opened; the area
+  // lays out its scroll bars first.
+  if (watched == mdi_ && event->type() == QEvent::Resize) {
+    QMetaObject::invokeMethod(this, &frmMDI::fitChildWidths, Qt::QueuedConnection);
   }
   return QMainWindow::eventFilter(watched, event);
 }

@@ -130,6 +130,8 @@ class frmMDI : public QMainWindow, public MainWindowPort {
   // Asks every shown child window to close; true when none stayed.
   bool closeChildren();
   int childWidth() const;
+  // Gives every child window that is neither maximised nor minimised the area's width.
+  void fitChildWidths();
   std::string lastLogLine() const;
   void endProgram();
   void recentFileClicked(int index);

@@ -111,6 +111,13 @@ frmSheetList::~frmSheetList() {
 }
 
 void frmSheetList::buildControls() {
+  // A point smaller than the desktop's font: the window's 48 boxes, its grid and its file lists fit
+  // a 1024-pixel-wide main window, and below the sheet list on a 768-line screen.
+  {
+    QFont small = font();
+    if (small.pointSizeF() > 7) small.setPointSizeF(small.pointSizeF() - 1);
+    setFont(small);
+  }
   QPalette dark = palette();
   dark.setColor(QPalette::Window, QColor(32, 32, 32));
   dark.setColor(QPalette::WindowText, QColor(220, 220, 220));
@@ -125,6 +132,8 @@ void frmSheetList::buildControls() {
     b->setFocusPolicy(Qt::ClickFocus);
     b->setAlignment(Qt::AlignRight);
     b->setFixedWidth(width);
+    // One line of text and the frame: the window holds 16 rows of boxes on a 768-line screen.
+    b->setFixedHeight(b->fontMetrics().height() + 7);
     QPalette p = b->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
       p.setColor(group, QPalette::Base, kBlack);
@@ -136,17 +145,24 @@ void frmSheetList::buildControls() {
     field = b;
     return b;
   };
-  constexpr int kNum = 86;
-  constexpr int kWide = 104;
+  // Box widths from the font: a number box holds "-999999.99", a wide one "-99999999.99", a
+  // date box "00/00/0000", the sheet box the longest keys (the longest symbol and a month).
+  const QFontMetrics metrics = fontMetrics();
+  const auto room = [&metrics](const char* text) {
+    return metrics.horizontalAdvance(QString::fromLatin1(text)) + 12;
+  };
+  const int kNum = room("-999999.99");
+  const int kWide = room("-99999999.99");
+  const int kDate = room("00/00/0000");
 
-  makeBox(txtSymbol, "txtSymbol", kAqua, true, kWide)->setAlignment(Qt::AlignLeft);
-  makeBox(txtToday, "txtToday", kAqua, true, kNum)->setAlignment(Qt::AlignLeft);
-  makeBox(txtExpiry, "txtExpiry", kAqua, true, kNum)->setAlignment(Qt::AlignLeft);
-  makeBox(txtMarket, "txtMarket", kAqua, false, kNum);
-  makeBox(txtDays, "txtDays", kAqua, false, 44);
-  makeBox(txtCallIV, "txtCallIV", kYellow, false, 56);
-  makeBox(txtPutIV, "txtPutIV", kGreen, false, 56);
-  makeBox(txtLotSize, "txtLotSize", kWhite, true, 60)->setEnabled(false);
+  makeBox(txtSymbol, "txtSymbol", kAqua, true, room("BANKNIFTYDEC"))->setAlignment(Qt::AlignLeft);
+  makeBox(txtToday, "txtToday", kAqua, true, kDate)->setAlignment(Qt::AlignLeft);
+  makeBox(txtExpiry, "txtExpiry", kAqua, true, kDate)->setAlignment(Qt::AlignLeft);
+  makeBox(txtMarket, "txtMarket", kAqua, false, room("9999999"));
+  makeBox(txtDays, "txtDays", kAqua, false, room("999"));
+  makeBox(txtCallIV, "txtCallIV", kYellow, false, room("99.99"));
+  makeBox(txtPutIV, "txtPutIV", kGreen, false, room("99.99"));
+  makeBox(txtLotSize, "txtLotSize", kWhite, true, room("99999"))->setEnabled(false);
   for (auto [b, len] : {std::pair{txtMarket, 7}, {txtDays, 2}, {txtCallIV, 4}, {txtPutIV, 4}}) {
     b->setValidator(new TypedLengthValidator(len, b));
     b->setFocusPolicy(Qt::StrongFocus);
@@ -247,7 +263,7 @@ void frmSheetList::buildControls() {
     v->setSelectionMode(QAbstractItemView::SingleSelection);
     v->setEnabled(false);
     v->setFocusPolicy(Qt::NoFocus);
-    v->setFixedHeight(96);
+    v->setFixedHeight(3 * v->fontMetrics().height() + 10);
     QPalette lp = v->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
       lp.setColor(group, QPalette::Base, kBlack);
@@ -272,7 +288,7 @@ void frmSheetList::buildControls() {
     return l;
   };
   auto* top = new QHBoxLayout;
-  top->setSpacing(6);
+  top->setSpacing(3);
   for (auto [text, b] : {std::pair{"Sheet", txtSymbol},
                          {"Today", txtToday},
                          {"Expiry", txtExpiry},
@@ -283,7 +299,7 @@ void frmSheetList::buildControls() {
                          {"Lot", txtLotSize}}) {
     top->addWidget(label(text));
     top->addWidget(b);
-    top->addSpacing(4);
+    top->addSpacing(3);
   }
   top->addStretch(1);
   top->addWidget(chkMiniMax);
@@ -291,9 +307,9 @@ void frmSheetList::buildControls() {
   auto group = [this](const QString& title) {
     auto* g = new QGroupBox(title, this);
     auto* l = new QGridLayout(g);
-    l->setContentsMargins(6, 4, 6, 4);
+    l->setContentsMargins(6, 2, 6, 2);
     l->setHorizontalSpacing(4);
-    l->setVerticalSpacing(2);
+    l->setVerticalSpacing(1);
     return std::pair{g, l};
   };
   auto addRow = [&label](QGridLayout* l, int row, const QString& text,
@@ -333,39 +349,64 @@ void frmSheetList::buildControls() {
   addRow(lUnits, 1, "Call", {txtCallLong, txtCallShort, txtCallNet});
   addRow(lUnits, 2, "Put", {txtPutLong, txtPutShort, txtPutNet});
 
+  // Results in two halves side by side: futures, equity and the premium on the left, the
+  // options and the balances on the right.
   auto [gRes, lRes] = group("Results");
-  addHeads(lRes, {"Realised", "Unrealised"});
-  addRow(lRes, 1, "Future", {txtFutureGainR, txtFutureGainU});
-  addRow(lRes, 2, "Equity", {txtEquityGainR, txtEquityGainU});
-  addRow(lRes, 3, "Call", {txtCallGainR, txtCallGainU});
-  addRow(lRes, 4, "Put", {txtPutGainR, txtPutGainU});
-  addRow(lRes, 5, "Premium", {txtPremiumGain});
-  addRow(lRes, 6, "Balance", {txtBalance, txtNetBalance});
   {
-    auto* netLabel = label("Net Balance");
-    netLabel->setAlignment(Qt::AlignCenter);
-    lRes->addWidget(netLabel, 5, 2);
+    for (int col : {1, 4}) {
+      auto* realised = label("Realised");
+      realised->setAlignment(Qt::AlignCenter);
+      lRes->addWidget(realised, 0, col);
+      auto* unrealised = label("Unrealised");
+      unrealised->setAlignment(Qt::AlignCenter);
+      lRes->addWidget(unrealised, 0, col + 1);
+    }
+    struct Cell {
+      const char* text;
+      QWidget* first;
+      QWidget* second;
+      int row;
+      int col;  // 0 for the left half, 3 for the right one
+    };
+    for (const Cell& c :
+         {Cell{"Future", txtFutureGainR, txtFutureGainU, 1, 0},
+          Cell{"Equity", txtEquityGainR, txtEquityGainU, 2, 0},
+          Cell{"Premium", txtPremiumGain, nullptr, 3, 0},
+          Cell{"Call", txtCallGainR, txtCallGainU, 1, 3},
+          Cell{"Put", txtPutGainR, txtPutGainU, 2, 3}, Cell{"Balance", txtBalance, nullptr, 3, 3},
+          Cell{"Net Balance", txtNetBalance, nullptr, 4, 3}}) {
+      lRes->addWidget(label(c.text), c.row, c.col);
+      lRes->addWidget(c.first, c.row, c.col + 1);
+      if (c.second != nullptr) lRes->addWidget(c.second, c.row, c.col + 2);
+    }
+    lRes->setColumnMinimumWidth(3, 60);
   }
 
   auto [gExp, lExp] = group("Charges and margins");
   addRow(lExp, 0, "Future", {txtExpFuture});
   addRow(lExp, 1, "Equity", {txtExpEquity});
   addRow(lExp, 2, "Options", {txtExpOption});
-  addRow(lExp, 3, "Total", {txtExpTotal});
+  lExp->addWidget(label("Total"), 3, 0);
+  lExp->addWidget(txtExpTotal, 3, 1);
   lExp->addWidget(label("SPAN Margin"), 0, 2);
   lExp->addWidget(txtInitMargin, 0, 3);
   lExp->addWidget(label("Exposure(Cr.)"), 1, 2);
   lExp->addWidget(txtExposure, 1, 3);
 
   auto [gFiles, lFiles] = group("Trade files");
-  lFiles->addWidget(chkOnline, 0, 0, 1, 2);
+  {
+    auto* switches = new QHBoxLayout;
+    switches->addWidget(chkOnline);
+    switches->addStretch(1);
+    lFiles->addLayout(switches, 0, 0, 1, 2);
+  }
   lFiles->addWidget(chkLoad[0], 1, 0);
   lFiles->addWidget(chkLoad[1], 1, 1);
   lFiles->addWidget(fileLoad[0], 2, 0);
   lFiles->addWidget(fileLoad[1], 2, 1);
 
   auto* side = new QVBoxLayout;
-  side->setSpacing(4);
+  side->setSpacing(2);
   for (QGroupBox* g : {gPos, gDN, gGreeks, gUnits}) side->addWidget(g);
   side->addStretch(1);
 
@@ -379,8 +420,8 @@ void frmSheetList::buildControls() {
   bottom->addWidget(gFiles, 1);
 
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(6, 6, 6, 6);
-  outer->setSpacing(6);
+  outer->setContentsMargins(4, 4, 4, 4);
+  outer->setSpacing(4);
   outer->addLayout(top);
   outer->addLayout(middle, 1);
   outer->addLayout(bottom);
@@ -1125,7 +1166,12 @@ void frmSheetList::applyColumnWidths() {
   for (int c = 0; c < static_cast<int>(kColumnTwips.size()); ++c) {
     const int twips = kColumnTwips[static_cast<size_t>(c)];
     MSHFlexGrid1->setColumnHidden(c, twips == 0);
-    if (twips > 0) MSHFlexGrid1->setColumnWidth(c, twipsToPixels(twips, MSHFlexGrid1));
+    // A column is never narrower than its heading.
+    if (twips > 0) {
+      MSHFlexGrid1->setColumnWidth(c,
+                                   std::max(twipsToPixels(twips, MSHFlexGrid1),
+                                            MSHFlexGrid1->horizontalHeader()->sectionSizeHint(c)));
+    }
   }
 }
 

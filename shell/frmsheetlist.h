@@ -64,7 +64,7 @@ class frmSheetList : public QWidget, public SheetWindow {
   void RefreshTempSheet();
 
   // The input boxes' apply procedures.
-  void txtMarket_LostFocus();
+  void txtMarket_LostFocus() override;
   void txtDays_LostFocus();
   void txtCallIV_LostFocus();
   void txtPutIV_LostFocus();

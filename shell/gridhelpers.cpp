@@ -1,7 +1,5 @@
 #include "gridhelpers.h"
 
-#include <SQLiteCpp/Statement.h>
-
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
@@ -12,7 +10,6 @@
 #include <QStyle>
 #include <algorithm>
 
-#include "database.h"
 #include "numbers.h"
 
 namespace quillon {
@@ -56,16 +53,6 @@ int pixelsToTwipsY(int pixels, const QWidget* widget) {
 // ---- GridModel ----
 
 GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) {}
-
-QString cellText(SQLite::Statement& query, int column) {
-  const SQLite::Column c = query.getColumn(column);
-  if (c.isNull()) return {};
-  if (c.isInteger()) return QString::number(c.getInt64());
-  if (c.isFloat()) return QString::fromStdString(decimalText(c.getDouble()));
-  return QString::fromStdString(c.getString());
-}
-
-void GridModel::copyFrom(SQLite::Statement& query) { copyFrom(readRowSet(query)); }
 
 void GridModel::copyFrom(const RowSet& result) {
   QStringList header;
@@ -195,13 +182,6 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent) {
   horizontalHeader()->setSectionsClickable(false);
   horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
-
-void FlexGrid::bind(Database& db, const std::string& sql) {
-  SQLite::Statement query(db.sql(), sql);
-  bind(query);
-}
-
-void FlexGrid::bind(SQLite::Statement& query) { bind(readRowSet(query)); }
 
 void FlexGrid::bind(const RowSet& rows) {
   const int row = Row();

@@ -12,13 +12,7 @@
 
 class QWidget;
 
-namespace SQLite {
-class Statement;
-}
-
 namespace quillon {
-
-class Database;
 
 // Sizes given in twips (1440 per inch of the screen the widget is on).
 int twipsToPixelsX(int twips, const QWidget* widget = nullptr);
@@ -34,8 +28,6 @@ class GridModel : public QAbstractTableModel {
  public:
   explicit GridModel(QObject* parent = nullptr);
 
-  // Replaces everything by the rows and column names of `query`, stepped to its end.
-  void copyFrom(SQLite::Statement& query);
   // Replaces everything by a copied result's column names and cell texts.
   void copyFrom(const RowSet& rows);
   void reset(QStringList header, std::vector<QStringList> rows);
@@ -69,10 +61,6 @@ class GridModel : public QAbstractTableModel {
   std::vector<std::vector<Cell>> rows_;
 };
 
-// The text a grid cell shows for one value of a query result: numbers in their shortest decimal
-// form, text as it is, nothing for a missing value.
-QString cellText(SQLite::Statement& query, int column);
-
 // A read-only grid of text cells addressed as the program's grids always were: row 0 is the
 // header with the column names, rows 1 and up are the data rows; the current cell is a row and a
 // column (row 0 while the grid has no data rows).
@@ -85,11 +73,8 @@ class FlexGrid : public QTableView {
   GridModel& gridModel() { return model_; }
   const GridModel& gridModel() const { return model_; }
 
-  // Copies the result of `sql` (or of a prepared query with its values bound) and closes it. The
-  // current cell and the scroll position stay where they were while they still exist.
-  void bind(Database& db, const std::string& sql);
-  void bind(SQLite::Statement& query);
-  // Shows a result the engine copied, keeping the current cell and scroll position in the same way.
+  // Shows a copy of a query result the engine made. The current cell and the scroll position stay
+  // where they were while they still exist.
   void bind(const RowSet& rows);
   // Empties the grid (no header, no rows).
   void Clear();

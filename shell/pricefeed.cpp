@@ -1,7 +1,5 @@
 #include "pricefeed.h"
 
-#include <SQLiteCpp/Statement.h>
-
 #include <QMetaObject>
 #include <QTimer>
 #include <optional>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "numbers.h"
+#include "onlinesettings.h"
 #include "quillonerror.h"
 #include "shellcontext.h"
 
@@ -17,25 +16,15 @@ namespace {
 
 constexpr int32_t kInvalidUseOfNull = 94;
 constexpr int32_t kInvalidPropertyValue = 380;
-constexpr int32_t kNoCurrentRecord = 3021;
 
 // The timers take whole milliseconds up to 65535; the delays are whole seconds from 1 up.
 constexpr int kShortestInterval = 1000;
 constexpr int kLongestInterval = 65535;
 
-std::string textOrEmpty(const SQLite::Column& c) {
-  return c.isNull() ? std::string() : c.getString();
-}
-
 std::string trimmedBlanks(const std::string& s) {
   const auto first = s.find_first_not_of(' ');
   if (first == std::string::npos) return {};
   return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-std::optional<std::string> textOrNull(const SQLite::Column& c) {
-  if (c.isNull()) return std::nullopt;
-  return c.getString();
 }
 
 [[noreturn]] void invalidUseOfNull() {
@@ -55,16 +44,6 @@ int intervalOf(const std::optional<std::string>& delaySeconds) {
 }
 
 }  // namespace
-
-// The columns of the SETTINGS row that the switches and the connection read.
-struct PriceFeed::OnlineSettings {
-  bool priceOn = false;
-  std::optional<std::string> priceDelay;
-  bool loadOn = false;
-  std::optional<std::string> loadDelay;
-  std::optional<std::string> serverIp;
-  std::optional<double> serverPort;
-};
 
 PriceFeed::PriceFeed(AppState& state, QTimer& tmrOnlineLoad, QTimer& tmrOnlinePrice,
                      std::function<bool()> sheetWindowActive, QObject* parent)
@@ -90,22 +69,7 @@ PriceFeed::~PriceFeed() {
   Winsock1_.abort();
 }
 
-PriceFeed::OnlineSettings PriceFeed::readSettings() {
-  SQLite::Statement q(state_.db.sql(), "SELECT * FROM [SETTINGS];");
-  if (!q.executeStep()) {
-    throw QuillonError(kNoCurrentRecord, "QUILLON2007",
-                       "Either BOF or EOF is True, or the current record has been deleted.");
-  }
-  OnlineSettings s;
-  s.priceOn = textOrNull(q.getColumn("GETONLINEPRICE")) == std::optional<std::string>("YES");
-  s.priceDelay = textOrNull(q.getColumn("GETONLINEPRICEDELAY"));
-  s.loadOn = textOrNull(q.getColumn("LOADONLINETRADE")) == std::optional<std::string>("YES");
-  s.loadDelay = textOrNull(q.getColumn("LOADONLINETRADEDELAY"));
-  s.serverIp = textOrNull(q.getColumn("SERVERIP"));
-  const SQLite::Column port = q.getColumn("SERVERPORT");
-  if (!port.isNull()) s.serverPort = port.getDouble();
-  return s;
-}
+OnlineSettings PriceFeed::readSettings() { return ReadOnlineSettings(state_.db); }
 
 void PriceFeed::CheckOnlinePrice() {
   const OnlineSettings s = readSettings();
@@ -228,20 +192,7 @@ void PriceFeed::scan(const std::vector<std::string>& lines) {
   const PriceBoard board(lines);
   if (board.empty()) return;
 
-  struct Row {
-    std::string sheet, symbol, expiry;
-  };
-  std::vector<Row> rows;
-  {
-    SQLite::Statement q(state_.db.sql(),
-                        "SELECT [Sheet], [Symbol], [Expiry] FROM [TempSheetList];");
-    while (q.executeStep()) {
-      rows.push_back(
-          {textOrEmpty(q.getColumn(0)), textOrEmpty(q.getColumn(1)), textOrEmpty(q.getColumn(2))});
-    }
-  }
-
-  for (const Row& row : rows) {
+  for (const ListedSheet& row : ListedSheets(state_.db)) {
     const std::optional<std::string> key = InstrumentKey(row.symbol, row.expiry);
     if (!key) continue;
     const PriceQuote* quote = board.find(*key);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "appstate.h"
+#include "onlinesettings.h"
 #include "pricefeedbuffer.h"
 
 class QTimer;
@@ -66,7 +67,6 @@ class PriceFeed : public QObject {
   void arrivalHandled();
 
  private:
-  struct OnlineSettings;
   OnlineSettings readSettings();
   void connectTo(const OnlineSettings& s);
   void scan(const std::vector<std::string>& lines);

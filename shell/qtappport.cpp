@@ -1,9 +1,12 @@
 #include "qtappport.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 namespace quillon {
 
@@ -34,9 +37,21 @@ std::string messageDisplayText(const std::string& text) {
   return out;
 }
 
+QWidget* QtAppPort::boxOwner() const {
+  // The window the user works in: the program's active window (a dialog over the main window, or
+  // the main window itself), else the window the port was given. A box owned by the main window
+  // hands the focus back to the main window when it closes, and the window manager then raises
+  // the main window over the dialog that asked the question.
+  if (QWidget* active = QApplication::activeWindow(); active && active->isVisible()) {
+    return active;
+  }
+  return parent_.data();
+}
+
 MsgAnswer QtAppPort::MsgBox(const std::string& text, MsgButtons buttons, MsgIcon icon,
                             const std::string& title) {
-  QMessageBox box(parent_.data());
+  const QPointer<QWidget> owner = boxOwner();
+  QMessageBox box(owner.data());
   box.setWindowTitle(QString::fromStdString(title.empty() ? std::string(kAppTitle) : title));
   box.setText(QString::fromStdString(messageDisplayText(text)));
   box.setTextFormat(Qt::PlainText);
@@ -87,6 +102,13 @@ MsgAnswer QtAppPort::MsgBox(const std::string& text, MsgButtons buttons, MsgIcon
       break;
   }
   box.setStandardButtons(set);
+  // A short message still leaves room for the whole title beside the title bar's icon and
+  // buttons.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    const int titleRoom = QFontMetrics(box.font()).horizontalAdvance(box.windowTitle()) + 160;
+    grid->addItem(new QSpacerItem(titleRoom, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
   box.setDefaultButton(first);
   box.setEscapeButton(escape);
   // The wait cursor of a running command must not hide the pointer over the question.
@@ -94,6 +116,11 @@ MsgAnswer QtAppPort::MsgBox(const std::string& text, MsgButtons buttons, MsgIcon
   if (wasBusy) QApplication::setOverrideCursor(Qt::ArrowCursor);
   const int answer = box.exec();
   if (wasBusy) QApplication::restoreOverrideCursor();
+  // The window that asked keeps the focus and stays in front (it may have gone meanwhile).
+  if (owner && owner->isVisible()) {
+    owner->raise();
+    owner->activateWindow();
+  }
   switch (answer) {
     case QMessageBox::Yes:
       return MsgAnswer::Yes;

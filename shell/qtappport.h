@@ -10,7 +10,8 @@ class QWidget;
 
 namespace quillon {
 
-// The desktop's application port: message boxes over the main window (titled "QUILLON2007" when
+// The desktop's application port: message boxes over the window that asks (the active window of
+// the program, which keeps the focus and stays in front after the box; titled "QUILLON2007" when
 // the caller gives no title), the two panels of the main window's status bar, the wait cursor and
 // the event pump.
 class QtAppPort : public AppPort {
@@ -31,6 +32,8 @@ class QtAppPort : public AppPort {
   void DoEvents() override;
 
   bool busy() const { return busy_; }
+  // The window a message box is shown over: the program's active window, else the dialog parent.
+  QWidget* boxOwner() const;
 
  private:
   QPointer<QWidget> parent_;

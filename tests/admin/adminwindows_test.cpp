@@ -1,5 +1,6 @@
 // The administration windows through their real widgets: the charge-rate and settings editors,
 // the workstation lock, the symbol master, the column profiles, About and the shortcut list.
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>

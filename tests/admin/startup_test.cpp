@@ -317,7 +317,7 @@ TEST_F(LoginTest, ChangingTheUserNameRefusesANameInUse) {
   EXPECT_EQ(login->mode(), frmLogin::Mode::ChangeUserName);
   EXPECT_FALSE(login->cmdChangePassword->isEnabled());
   EXPECT_TRUE(login->txtNewUserName->isVisible());
-  EXPECT_EQ(login->txtNewUserName->echoMode(), QLineEdit::Normal);
+  EXPECT_EQ(login->txtNewUserName->echoMode(), QLineEdit::Password);
 
   type(login->txtNewUserName, "trader ");
   login->cmdChangeUserName->click();

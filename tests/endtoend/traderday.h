@@ -7,7 +7,7 @@
 //
 // The day's clock stands at 15/01/2007 10:30:00 (a Monday). Both sheets expire on the last
 // Thursday of January 2007, 25/01/2007: ten days ahead.
-#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include <QAction>

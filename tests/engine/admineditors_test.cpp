@@ -1,6 +1,6 @@
 // The engine parts of the charge-rate, settings, symbol master and column profile editors and of
 // the workstation lock.
-#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include "chargeseditor.h"

@@ -1,5 +1,6 @@
 #include "carryforward.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>

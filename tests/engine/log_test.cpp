@@ -1,6 +1,10 @@
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "clslog.h"
 #include "quillonerror.h"
 #include "testdb.h"
@@ -70,6 +74,39 @@ TEST(Log, PathResolutionFallsBackToTheProgramFolder) {
 
   clsLog rooted("/", at);
   EXPECT_EQ(rooted.FileName(), "/Log.txt");
+}
+
+TEST(Log, EventsReachTheSystemLogWithTheirPriority) {
+  TempFolder f;
+  clsLog log(f.path(), at);
+  std::vector<std::pair<int, std::string>> entries;
+  log.setEventSink(
+      [&](int priority, const std::string& text) { entries.emplace_back(priority, text); });
+  // syslog's numbering: LOG_ERR 3, LOG_WARNING 4, LOG_INFO 6; unknown kinds are information.
+  log.LogEvent("stopped", 1);
+  log.LogEvent("odd", 2);
+  log.LogEvent("started", 4);
+  log.LogEvent("other", 9);
+  EXPECT_EQ(entries, (std::vector<std::pair<int, std::string>>{
+                         {3, "stopped"}, {4, "odd"}, {6, "started"}, {6, "other"}}));
+}
+
+TEST(Log, ALineNoFileTakesGoesToTheSystemLog) {
+  TempFolder f;
+  // Neither the configured file nor the fallback can be written: their folder does not exist.
+  clsLog log(f.file("gone"), at);
+  log.FileName(f.file("gone/app.txt"));
+  std::vector<std::pair<int, std::string>> entries;
+  log.setEventSink(
+      [&](int priority, const std::string& text) { entries.emplace_back(priority, text); });
+  log.LogStamped(" : Price Server : refused");
+  EXPECT_EQ(entries, (std::vector<std::pair<int, std::string>>{
+                         {4, "15/01/2007 10:30:00 : Price Server : refused"}}));
+  // A writable file takes the line and the system log gets nothing.
+  log.FileName(f.file("app.txt"));
+  log.Log("kept");
+  EXPECT_EQ(entries.size(), 1u);
+  EXPECT_EQ(readFile(f.file("app.txt")), "kept\r\n");
 }
 
 }  // namespace

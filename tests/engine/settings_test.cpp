@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include "systemutilities.h"
@@ -79,9 +80,16 @@ TEST(Settings, ChangeFormatAndMonthToNumber) {
 
 TEST(SystemUtilities, DateFormatAndWaitingForAProcess) {
   test::TestInstallation t;
+  // Until the main window sets it the program has no date format of its own.
+  EXPECT_EQ(t.state.shortDateFormat, "");
+  SetDateFormat(t.state, "MM/dd/yy");
+  EXPECT_EQ(t.state.shortDateFormat, "");
+  EXPECT_EQ(t.app.status[1], "Failed To Set Date");
+  t.app.status[1].clear();
   SetDateFormat(t.state, "dd/MM/yyyy");
   EXPECT_EQ(t.state.shortDateFormat, "dd/MM/yyyy");
-  SetDateFormat(t.state, "MM/dd/yy");
+  EXPECT_EQ(t.app.status[1], "");
+  SetDateFormat(t.state, "dd/MM/yy");
   EXPECT_EQ(t.state.shortDateFormat, "dd/MM/yyyy");
   EXPECT_EQ(t.app.status[1], "Failed To Set Date");
 

@@ -1,7 +1,7 @@
 // The sheet's totals and option totals, headless: reference tables worked out by hand.
 #include "sheettotals.h"
 
-#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -2,6 +2,7 @@
 // results worked out by hand.
 #include "squareoff.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 

@@ -1,6 +1,6 @@
 // How the loader reads what a trading terminal writes: line ends, byte-order marks, records it
 // cannot read, hostile fields, files that are no files.
-#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>

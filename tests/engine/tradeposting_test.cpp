@@ -1,5 +1,6 @@
 #include "tradeposting.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "unloading.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include <string>

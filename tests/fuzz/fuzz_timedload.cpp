@@ -5,7 +5,7 @@
 //
 // Input: one byte n, then n bytes that place the cuts (each a fraction of the file's length), then
 // the file's bytes.
-#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <unistd.h>
 
 #include <algorithm>

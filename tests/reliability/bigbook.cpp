@@ -1,6 +1,6 @@
 #include "bigbook.h"
 
-#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <algorithm>
 #include <cstdio>

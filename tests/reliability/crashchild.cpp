@@ -1,5 +1,6 @@
 #include "crashchild.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 #include <unistd.h>
 

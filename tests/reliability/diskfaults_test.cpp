@@ -1,7 +1,7 @@
 // Disk and database faults: a read-only database, one locked by another process, a full file
 // system and a log that cannot be written. Every write operation must report its failure (logged
 // with its tag where the log can be written) and leave no table half-written.
-#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

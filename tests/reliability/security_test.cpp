@@ -1,6 +1,6 @@
 // Security: values reach SQL only as bound parameters, passwords never in the clear, the book's
 // folders and files owner-only.
-#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>

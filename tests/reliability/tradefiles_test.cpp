@@ -1,6 +1,6 @@
 // Trade files that a broken or hostile terminal might write: missing fields, extra commas, huge
 // numbers, binary bytes, statement text in fields, and files far larger than memory.
-#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 

@@ -1,5 +1,6 @@
 // What the user is told when the book cannot be written: another process holds the database's
 // write lock while a command of a window writes.
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include <QPushButton>

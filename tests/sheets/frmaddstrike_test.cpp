@@ -1,5 +1,6 @@
 #include "frmaddstrike.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include <QLabel>

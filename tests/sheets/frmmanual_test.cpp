@@ -1,5 +1,6 @@
 #include "frmmanual.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include <QPushButton>

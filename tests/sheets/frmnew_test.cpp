@@ -1,7 +1,9 @@
 #include "frmnew.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QPushButton>
@@ -226,6 +228,23 @@ TEST(frmNew, EnterRunsOkEscClosesAndBoxesSelectTheirText) {
   test::settle();
   EXPECT_FALSE(f.w);
   EXPECT_GE(f.t.app.eventPumps, 1);
+}
+
+TEST(frmNew, EnterInTheCalendarRunsOk) {
+  for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+    NewSheetWindow f;
+    f.w->show();
+    f.w->activateWindow();
+    auto* days = f.box<QCalendarWidget>("calCalendar")->findChild<QAbstractItemView*>();
+    ASSERT_NE(days, nullptr);
+    days->setFocus();
+    test::settle();
+    test::pressKey(days, key);
+    EXPECT_EQ(f.rows("TempSheetList"), 1) << key;
+    // The calendar's own keys still move the day: the expiry stays as OK stored it.
+    EXPECT_EQ(textOf(f.line("txtSymbol")), "AXISBANKJAN");
+    EXPECT_EQ(f.date(), "25/01/2007");
+  }
 }
 
 TEST(frmNew, AnEmptySymbolMasterIsLoggedAtLoad) {

@@ -1,5 +1,7 @@
 // The sheet window's trade-file load commands over real files: today's files in online mode, the
 // files picked in the lists offline, the timed reload of a growing file.
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <QCheckBox>
 #include <QFileSystemModel>
 #include <QItemSelectionModel>

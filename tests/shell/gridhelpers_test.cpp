@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 
 #include "database.h"
+#include "rowset.h"
 #include "testdb.h"
 
 namespace quillon::test {
@@ -18,6 +19,11 @@ namespace {
 // A grid filled from rows of text, row 0 the header.
 void fill(FlexGrid& g, QStringList header, std::vector<QStringList> rows) {
   g.gridModel().reset(std::move(header), std::move(rows));
+}
+
+RowSet rowsOf(Database& db, const char* sql) {
+  SQLite::Statement q(db.sql(), sql);
+  return readRowSet(q);
 }
 
 std::vector<QString> row(FlexGrid& g, int r) {
@@ -114,7 +120,7 @@ TEST(FlexGrid, BindsACopyOfTheQueryResult) {
                       "SELECT [Dated], [F_O], [Strike], [Units], [Traded], [Sheet] FROM "
                       "[TempTrack] WHERE [Units] <> ? ORDER BY [Dated]");
   q.bind(1, 0);
-  g.bind(q);
+  g.bind(readRowSet(q));
   ASSERT_EQ(g.Rows(), 3);
   EXPECT_EQ(row(g, 0),
             (std::vector<QString>{"Dated", "F_O", "Strike", "Units", "Traded", "Sheet"}));
@@ -129,7 +135,7 @@ TEST(FlexGrid, BindsACopyOfTheQueryResult) {
   t.db.exec("DELETE FROM [TempTrack]");
   EXPECT_EQ(g.Rows(), 3);
   g.setCurrentCell(2, 4);
-  g.bind(t.db, "SELECT * FROM [TempTrack]");
+  g.bind(rowsOf(t.db, "SELECT * FROM [TempTrack]"));
   EXPECT_EQ(g.Rows(), 1);
   EXPECT_EQ(g.Cols(), 11);
   // Without data rows the current cell is the first header cell.
@@ -142,8 +148,8 @@ TEST(FlexGrid, WidthsSurviveARebindAndZeroHides) {
   FlexGrid g;
   g.setColWidth(0, 1440);
   g.setColWidth(2, 0);
-  g.bind(t.db, "SELECT * FROM [TempSheets]");
-  g.bind(t.db, "SELECT * FROM [TempSheets]");
+  g.bind(rowsOf(t.db, "SELECT * FROM [TempSheets]"));
+  g.bind(rowsOf(t.db, "SELECT * FROM [TempSheets]"));
   EXPECT_EQ(g.columnWidth(0), g.logicalDpiX());
   EXPECT_TRUE(g.isColumnHidden(2));
   EXPECT_FALSE(g.isColumnHidden(1));

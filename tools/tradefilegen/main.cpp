@@ -2,13 +2,16 @@
 //
 //   tradefilegen [--segment derivatives|equity] [--records N] [--sheets N] [--date dd/mm/yyyy]
 //                [--seed N] [--first-trade N] [--decimals N] [--lf] [--no-final-line-end]
-//                [--list-sheets] [-o FILE]
+//                [--series SYMBOL:LEVEL:STEP:STRIKES]... [--list-sheets] [-o FILE]
 //
+// --series (repeatable) writes records for these series in place of the sample ones, expiring on
+// the last Thursday of the month of --date, as the workstation's new sheets of that month do.
 // --list-sheets prints the sheets the records belong to (key, symbol, expiry, strikes) instead.
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "tradefilegen.h"
 
@@ -20,7 +23,8 @@ int usage(const char* why) {
   std::cerr << "tradefilegen: " << why
             << "\nusage: tradefilegen [--segment derivatives|equity] [--records N] [--sheets N] "
                "[--date dd/mm/yyyy] [--seed N] [--first-trade N] [--decimals N] [--lf] "
-               "[--no-final-line-end] [--list-sheets] [-o FILE]\n";
+               "[--no-final-line-end] [--series SYMBOL:LEVEL:STEP:STRIKES]... [--list-sheets] [-o "
+               "FILE]\n";
   return 2;
 }
 
@@ -38,6 +42,7 @@ int main(int argc, char** argv) {
   std::string output;
   long long sheets = 20;
   bool list = false;
+  std::vector<std::string> seriesSpecs;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](long long& out) { return i + 1 < argc && number(argv[++i], out); };
@@ -63,6 +68,8 @@ int main(int argc, char** argv) {
       opt.crlf = false;
     } else if (a == "--no-final-line-end") {
       opt.finalLineEnd = false;
+    } else if (a == "--series" && i + 1 < argc) {
+      seriesSpecs.push_back(argv[++i]);
     } else if (a == "--list-sheets") {
       list = true;
     } else if (a == "-o" && i + 1 < argc) {
@@ -79,7 +86,18 @@ int main(int argc, char** argv) {
     if (!file) return usage(("cannot write " + output).c_str());
   }
   std::ostream& out = output.empty() ? std::cout : file;
-  const auto series = sampleSeries(static_cast<size_t>(sheets));
+  std::vector<Series> series;
+  if (seriesSpecs.empty()) {
+    series = sampleSeries(static_cast<size_t>(sheets));
+  } else {
+    for (const std::string& spec : seriesSpecs) {
+      Series s;
+      if (!seriesOfMonth(spec, opt.date, s)) {
+        return usage(("cannot read the series " + spec).c_str());
+      }
+      series.push_back(s);
+    }
+  }
   if (list) {
     for (const auto& s : series) {
       out << s.sheet() << ' ' << s.symbol << ' ' << s.expiryDate;

@@ -1,6 +1,7 @@
 #include "tradefilegen.h"
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -89,6 +90,48 @@ std::vector<Series> sampleSeries(size_t count) {
     out.push_back(Series{u.symbol, e.text, e.date, e.month, u.index, u.level, u.step, 21});
   }
   return out;
+}
+
+bool seriesOfMonth(const std::string& spec, const std::string& date, Series& out) {
+  static const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                        "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+  std::vector<std::string> parts;
+  size_t from = 0;
+  for (size_t at = spec.find(':'); at != std::string::npos; at = spec.find(':', from)) {
+    parts.push_back(spec.substr(from, at - from));
+    from = at + 1;
+  }
+  parts.push_back(spec.substr(from));
+  if (parts.size() != 4 || parts[0].empty() || date.size() != 10) return false;
+  try {
+    out.symbol = parts[0];
+    out.level = std::stod(parts[1]);
+    out.strikeStep = std::stod(parts[2]);
+    out.strikes = std::stoi(parts[3]);
+    const int month = std::stoi(date.substr(3, 2));
+    const int year = std::stoi(date.substr(6, 4));
+    if (out.level <= 0 || out.strikeStep <= 0 || out.strikes < 1 || month < 1 || month > 12) {
+      return false;
+    }
+    // The month's last day, then back to its Thursday.
+    using namespace std::chrono;
+    const sys_days last{year_month_day_last{std::chrono::year{year} /
+                                            std::chrono::month{static_cast<unsigned>(month)} /
+                                            std::chrono::last}};
+    const weekday wd{last};
+    const sys_days thursday = last - days{(wd.c_encoding() + 7 - Thursday.c_encoding()) % 7};
+    const year_month_day ymd{thursday};
+    char dd[16];
+    std::snprintf(dd, sizeof dd, "%02u", static_cast<unsigned>(ymd.day()));
+    out.month = kMonths[month - 1];
+    out.expiryText = std::string(dd) + out.month + std::to_string(year);
+    out.expiryDate = std::string(dd) + date.substr(2, 8);
+  } catch (const std::exception&) {
+    return false;
+  }
+  out.index = out.symbol.find("NIFTY") != std::string::npos ||
+              out.symbol.find("CNXIT") != std::string::npos;
+  return true;
 }
 
 void writeDerivatives(std::ostream& out, const std::vector<Series>& series, const Options& opt) {

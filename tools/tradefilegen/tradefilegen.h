@@ -27,6 +27,11 @@ struct Series {
 // `count` series: ten underlyings in January 2009, then February 2009, then March 2009.
 std::vector<Series> sampleSeries(size_t count);
 
+// A series written as "SYMBOL:LEVEL:STEP:STRIKES" (NIFTY:3600:50:9), expiring on the last
+// Thursday of the month of `date` ("dd/mm/yyyy"), as the workstation's new sheets do. An index
+// when the symbol contains NIFTY or CNXIT. False when the text or the date cannot be read.
+bool seriesOfMonth(const std::string& spec, const std::string& date, Series& out);
+
 struct Options {
   uint64_t seed = 1;
   size_t records = 1000;
