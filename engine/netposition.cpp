@@ -1,5 +1,6 @@
 #include "netposition.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 

@@ -1,5 +1,6 @@
 #include "reports.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <SQLiteCpp/Statement.h>
 
 #include <vector>
