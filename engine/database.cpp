@@ -202,6 +202,7 @@ Database::Database(const std::string& path, const std::string& installFolder) : 
     registerColumnFunctions(*db_);
     if (created_) createSchema(installFolder);
     tuneConnection(*db_);
+    changes_ = std::make_unique<ChangeRecord>(*db_);
   } catch (...) {
     db_.reset();
     if (created_) {
@@ -210,6 +211,13 @@ Database::Database(const std::string& path, const std::string& installFolder) : 
       fs::remove(path + "-journal", ec);
     }
     throw;
+  }
+}
+
+Database::~Database() {
+  try {
+    if (changes_) changes_->flush();
+  } catch (...) {
   }
 }
 
@@ -255,8 +263,46 @@ void Database::copyTable(const std::string& target, const std::string& source) {
 }
 
 void Database::replaceTable(const std::string& target, const std::string& source) {
-  db_->exec("DELETE FROM " + bracket(target));
-  copyTable(target, source);
+  replaceTableWithout(target, source, {});
+}
+
+void Database::replaceTableWithout(const std::string& target, const std::string& source,
+                                   std::vector<std::string> skipped) {
+  // The copy itself is recorded once, as a whole, not row by row.
+  for (auto& name : ChangeRecord::triggerNames(target)) skipped.push_back(std::move(name));
+  std::vector<std::string> dropped;
+  for (const auto& name : skipped) {
+    SQLite::Statement q(*db_, "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?");
+    q.bind(1, name);
+    if (q.executeStep()) dropped.push_back(name);
+  }
+  std::vector<std::string> sqls;
+  for (const auto& name : dropped) {
+    SQLite::Statement q(*db_, "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?");
+    q.bind(1, name);
+    q.executeStep();
+    sqls.push_back(q.getColumn(0).getString());
+  }
+  // Inside a unit of work the copy is part of it: a savepoint of its own would keep a second copy
+  // of every page the copy empties or reuses, in memory. Alone it is a unit of its own.
+  std::optional<Savepoint> work;
+  if (sqlite3_get_autocommit(db_->getHandle()) != 0) work.emplace(*this);
+  for (const auto& name : dropped) exec("DROP TRIGGER " + bracket(name));
+  changes_->setPaused(true);
+  try {
+    std::string list;
+    for (const auto& c : columnNames(target)) list += (list.empty() ? "" : ", ") + bracket(c);
+    db_->exec("DELETE FROM " + bracket(target));
+    db_->exec("INSERT INTO " + bracket(target) + " (rowid, " + list + ") SELECT rowid, " + list +
+              " FROM " + bracket(source));
+  } catch (...) {
+    changes_->setPaused(false);
+    throw;
+  }
+  changes_->setPaused(false);
+  for (const auto& sql : sqls) exec(sql);
+  changes_->afterFullCopy(target, source);
+  if (work) work->release();
 }
 
 void Database::replaceTableAsStored(const std::string& target, const std::string& source) {
@@ -275,21 +321,9 @@ void Database::replaceTableAsStored(const std::string& target, const std::string
     const auto it = sourceTypes.find(column);
     sameTypes = sameTypes && it != sourceTypes.end() && it->second == type;
   }
-  std::string triggerSql;
-  const std::string trigger = target + "_INSERT_columns";
-  if (sameTypes) {
-    SQLite::Statement q(*db_, "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?");
-    q.bind(1, trigger);
-    if (q.executeStep()) triggerSql = q.getColumn(0).getString();
-  }
-  // Inside a unit of work the copy is part of it: a savepoint of its own would keep a second copy
-  // of every page the copy empties or reuses, in memory. Alone it is a unit of its own.
-  std::optional<Savepoint> work;
-  if (sqlite3_get_autocommit(db_->getHandle()) != 0) work.emplace(*this);
-  if (!triggerSql.empty()) exec("DROP TRIGGER " + bracket(trigger));
-  replaceTable(target, source);
-  if (!triggerSql.empty()) exec(triggerSql);
-  if (work) work->release();
+  std::vector<std::string> skipped;
+  if (sameTypes) skipped.push_back(target + "_INSERT_columns");
+  replaceTableWithout(target, source, std::move(skipped));
 }
 
 namespace {
@@ -351,6 +385,8 @@ Savepoint::~Savepoint() {
 void Savepoint::release() {
   if (!open_) return;
   db_.resetUnfinishedWrites();
+  // What the connection wrote without its triggers is recorded in the unit it belongs to.
+  db_.changes().flush();
   db_.exec("RELEASE " + name_);
   open_ = false;
 }
@@ -365,26 +401,38 @@ void Savepoint::rollback() {
 
 namespace {
 
-bool triggersOn(sqlite3* connection) {
+bool connectionTriggersOn(sqlite3* connection) {
   int on = 1;
   sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &on);
   return on != 0;
 }
 
-void setTriggers(sqlite3* connection, bool on) {
+void setConnectionTriggers(sqlite3* connection, bool on) {
   int now = 0;
   sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_TRIGGER, on ? 1 : 0, &now);
 }
 
 }  // namespace
 
-TriggerSwitch::TriggerSwitch(Database& db, bool on)
-    : db_(db), was_(triggersOn(db.sql().getHandle())) {
-  if (on != was_) setTriggers(db_.sql().getHandle(), on);
+bool Database::triggersOn() { return connectionTriggersOn(db_->getHandle()); }
+
+void Database::setTriggers(bool on) {
+  if (on == triggersOn()) return;
+  if (on) {
+    try {
+      changes_->flush();
+    } catch (...) {
+      // Kept for the release of the unit of work, which fails in turn if it still cannot.
+    }
+  }
+  setConnectionTriggers(db_->getHandle(), on);
+  changes_->setCollecting(!on);
 }
 
-TriggerSwitch::~TriggerSwitch() {
-  if (triggersOn(db_.sql().getHandle()) != was_) setTriggers(db_.sql().getHandle(), was_);
+TriggerSwitch::TriggerSwitch(Database& db, bool on) : db_(db), was_(db.triggersOn()) {
+  db_.setTriggers(on);
 }
+
+TriggerSwitch::~TriggerSwitch() { db_.setTriggers(was_); }
 
 }  // namespace quillon

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "changerecord.h"
+
 namespace quillon {
 
 // The program's one database file. Opening a path that holds no file yet creates it (owner-only,
@@ -24,6 +26,9 @@ class Database {
 
   // `installFolder` is what the seed rows name as the installation folder.
   Database(const std::string& path, const std::string& installFolder);
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+  ~Database();
 
   SQLite::Database& sql() { return *db_; }
   const std::string& path() const { return path_; }
@@ -34,7 +39,7 @@ class Database {
   std::vector<std::string> columnNames(const std::string& table);
   // Copies every row of `source` into `target`, matching the columns by name.
   void copyTable(const std::string& target, const std::string& source);
-  // Empties `target`, then copies `source` into it by column names.
+  // Empties `target`, then copies `source` into it by column names, every row keeping its rowid.
   void replaceTable(const std::string& target, const std::string& source);
   // replaceTable for whole-table copies between tables whose columns have the same types (a
   // working copy and its saved table): the values already are in their stored form, so the copy
@@ -51,8 +56,17 @@ class Database {
   // database locked stays under way until reset, and while it is, no savepoint can open or commit
   // on the connection). Runs wherever a unit of work begins or ends.
   void resetUnfinishedWrites();
+  // What the saved tables and their working copies changed since they last agreed.
+  ChangeRecord& changes() { return *changes_; }
+  // Turns the connection's triggers on or off (see TriggerSwitch).
+  void setTriggers(bool on);
+  bool triggersOn();
 
  private:
+  // replaceTable, without the triggers named.
+  void replaceTableWithout(const std::string& target, const std::string& source,
+                           std::vector<std::string> skipped);
+
   void createSchema(const std::string& installFolder);
 
   std::string path_;
@@ -60,6 +74,7 @@ class Database {
   std::map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
   bool created_ = false;
   unsigned savepointCounter_ = 0;
+  std::unique_ptr<ChangeRecord> changes_;
 };
 
 // A nested unit of work. Unless released, it rolls its writes back when it goes out of scope;
@@ -85,7 +100,10 @@ class Savepoint {
 // stored form themselves (through jet_long, jet_integer and jet_currency, the functions the
 // column-type triggers apply) may turn them off for speed; anything in it that lets other handlers
 // run (a message box) turns them back on around that. A change of the setting makes every
-// prepared statement of the connection prepare itself again at its next run.
+// prepared statement of the connection prepare itself again at its next run. While they are off,
+// the rows the connection writes into the saved tables and their working copies are recorded by
+// the connection itself (see ChangeRecord), when the unit of work they belong to is released: such
+// writes belong inside a unit of work.
 class TriggerSwitch {
  public:
   TriggerSwitch(Database& db, bool on);
