@@ -2,28 +2,35 @@
 
 #include <QWidget>
 
-#include "frmaddstrike.h"
+#include "adminwindows.h"
+#include "analysiswindows.h"
 #include "frmmanual.h"
-#include "frmnew.h"
+#include "sheetswindows.h"
 
 namespace quillon {
 
-AppWindowLaunchers::AppWindowLaunchers() = default;
+AppWindowLaunchers::AppWindowLaunchers() {
+  registerSheetsWindows(table_);
+  registerAnalysisWindows(table_);
+  registerAdminWindows(table_);
+}
 
 AppWindowLaunchers::~AppWindowLaunchers() {
-  delete new_.data();
-  delete manual_.data();
-  delete addStrike_.data();
+  for (auto& [id, window] : open_) delete window.data();
 }
 
 void AppWindowLaunchers::attach(ShellContext& ctx) { ctx_ = &ctx; }
 
-template <typename Window>
-Window* AppWindowLaunchers::bringUp(QPointer<Window>& slot) {
+QWidget* AppWindowLaunchers::bringUp(WindowId id) {
+  if (!ctx_) return nullptr;
+  QPointer<QWidget>& slot = open_[id];
   if (!slot) {
+    const WindowFactory* factory = table_.find(id);
+    if (!factory) return nullptr;
     // Owned by the main window so that it stays above it and goes with it, but a window of its
     // own, not one of the main window's children.
-    slot = new Window(*ctx_, ctx_->main.mainWidget());
+    slot = (*factory)(*ctx_, ctx_->main.mainWidget());
+    if (!slot) return nullptr;
   }
   if (slot->isMinimized()) slot->showNormal();
   slot->show();
@@ -32,40 +39,18 @@ Window* AppWindowLaunchers::bringUp(QPointer<Window>& slot) {
   return slot.data();
 }
 
-bool AppWindowLaunchers::show(WindowId id) {
-  if (!ctx_) return false;
-  switch (id) {
-    case WindowId::New:
-      bringUp(new_);
-      return true;
-    case WindowId::Manual:
-      bringUp(manual_);
-      return true;
-    case WindowId::AddStrike:
-      bringUp(addStrike_);
-      return true;
-    default:
-      return false;
-  }
-}
+bool AppWindowLaunchers::show(WindowId id) { return bringUp(id) != nullptr; }
 
 bool AppWindowLaunchers::showManual(const ManualPreset& preset) {
-  if (!ctx_) return false;
-  bringUp(manual_)->preset(preset);
+  auto* manual = qobject_cast<frmManual*>(bringUp(WindowId::Manual));
+  if (!manual) return false;
+  manual->preset(preset);
   return true;
 }
 
 QWidget* AppWindowLaunchers::openWindow(WindowId id) const {
-  switch (id) {
-    case WindowId::New:
-      return new_.data();
-    case WindowId::Manual:
-      return manual_.data();
-    case WindowId::AddStrike:
-      return addStrike_.data();
-    default:
-      return nullptr;
-  }
+  const auto it = open_.find(id);
+  return it == open_.end() ? nullptr : it->second.data();
 }
 
 }  // namespace quillon

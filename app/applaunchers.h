@@ -1,22 +1,21 @@
 #pragma once
 
 #include <QPointer>
+#include <map>
 
 #include "shellcontext.h"
 #include "windowlaunchers.h"
+#include "windowtable.h"
 
 class QWidget;
 
 namespace quillon {
 
-class frmAddStrike;
-class frmManual;
-class frmNew;
-
 // Opens the program's top-level windows by name for the main window, the sheet list and the sheet
-// windows. Each window exists once: opening it again only brings it forward, with its boxes as
-// they are. The windows need the shared state, so they open only once the launchers are attached
-// to the main window's context; ids without a window in this build open nothing.
+// windows, from the window table the layers fill. Each window exists once: opening it again only
+// brings it forward, with its boxes as they are. The windows need the shared state, so they open
+// only once the launchers are attached to the main window's context; ids without a window in this
+// build open nothing.
 class AppWindowLaunchers : public WindowLaunchers {
  public:
   AppWindowLaunchers();
@@ -33,14 +32,16 @@ class AppWindowLaunchers : public WindowLaunchers {
   // The open window of `id`, or nullptr.
   QWidget* openWindow(WindowId id) const;
 
+  const WindowTable& table() const { return table_; }
+
  private:
-  template <typename Window>
-  Window* bringUp(QPointer<Window>& slot);
+  // The window of `id`, built when it is not open, shown and brought forward; nullptr when the
+  // table has none.
+  QWidget* bringUp(WindowId id);
 
   ShellContext* ctx_ = nullptr;
-  QPointer<frmNew> new_;
-  QPointer<frmManual> manual_;
-  QPointer<frmAddStrike> addStrike_;
+  WindowTable table_;
+  std::map<WindowId, QPointer<QWidget>> open_;
 };
 
 }  // namespace quillon

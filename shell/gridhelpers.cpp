@@ -64,15 +64,17 @@ QString cellText(SQLite::Statement& query, int column) {
   return QString::fromStdString(c.getString());
 }
 
-void GridModel::copyFrom(SQLite::Statement& query) {
+void GridModel::copyFrom(SQLite::Statement& query) { copyFrom(readRowSet(query)); }
+
+void GridModel::copyFrom(const RowSet& result) {
   QStringList header;
-  const int columns = query.getColumnCount();
-  for (int i = 0; i < columns; ++i) header << QString::fromUtf8(query.getColumnName(i));
+  for (const std::string& name : result.columns) header << QString::fromStdString(name);
   std::vector<QStringList> rows;
-  while (query.executeStep()) {
+  rows.reserve(result.rows.size());
+  for (const std::vector<CellValue>& values : result.rows) {
     QStringList row;
-    row.reserve(columns);
-    for (int i = 0; i < columns; ++i) row << cellText(query, i);
+    row.reserve(static_cast<int>(values.size()));
+    for (const CellValue& v : values) row << QString::fromStdString(quillon::cellText(v));
     rows.push_back(std::move(row));
   }
   reset(std::move(header), std::move(rows));
@@ -198,12 +200,14 @@ void FlexGrid::bind(Database& db, const std::string& sql) {
   bind(query);
 }
 
-void FlexGrid::bind(SQLite::Statement& query) {
+void FlexGrid::bind(SQLite::Statement& query) { bind(readRowSet(query)); }
+
+void FlexGrid::bind(const RowSet& rows) {
   const int row = Row();
   const int col = Col();
   const int vScroll = verticalScrollBar()->value();
   const int hScroll = horizontalScrollBar()->value();
-  model_.copyFrom(query);
+  model_.copyFrom(rows);
   applyWidths();
   if (Rows() > 1) {
     const int r = (row >= 1 && row < Rows()) ? row : 1;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "rowset.h"
+
 class QWidget;
 
 namespace SQLite {
@@ -34,6 +36,8 @@ class GridModel : public QAbstractTableModel {
 
   // Replaces everything by the rows and column names of `query`, stepped to its end.
   void copyFrom(SQLite::Statement& query);
+  // Replaces everything by a copied result's column names and cell texts.
+  void copyFrom(const RowSet& rows);
   void reset(QStringList header, std::vector<QStringList> rows);
   void clear();
 
@@ -85,6 +89,8 @@ class FlexGrid : public QTableView {
   // current cell and the scroll position stay where they were while they still exist.
   void bind(Database& db, const std::string& sql);
   void bind(SQLite::Statement& query);
+  // Shows a result the engine copied, keeping the current cell and scroll position in the same way.
+  void bind(const RowSet& rows);
   // Empties the grid (no header, no rows).
   void Clear();
 
