@@ -292,9 +292,18 @@ void Database::replaceTableWithout(const std::string& target, const std::string&
   try {
     std::string list;
     for (const auto& c : columnNames(target)) list += (list.empty() ? "" : ", ") + bracket(c);
+    // The emptied target takes the source's rowids, which cannot clash: without a unique index
+    // of its own no row can be refused, and OR IGNORE spares the statement the journal it would
+    // keep, in memory, of every page it writes, in case a rowid clashed.
+    bool unique = false;
+    {
+      SQLite::Statement q(*db_, "SELECT 1 FROM pragma_index_list(?) WHERE [unique] = 1");
+      q.bind(1, target);
+      unique = q.executeStep();
+    }
     db_->exec("DELETE FROM " + bracket(target));
-    db_->exec("INSERT INTO " + bracket(target) + " (rowid, " + list + ") SELECT rowid, " + list +
-              " FROM " + bracket(source));
+    db_->exec(std::string(unique ? "INSERT" : "INSERT OR IGNORE") + " INTO " + bracket(target) +
+              " (rowid, " + list + ") SELECT rowid, " + list + " FROM " + bracket(source));
   } catch (...) {
     changes_->setPaused(false);
     throw;
