@@ -421,7 +421,8 @@ void summarise(const std::map<std::string, bench::CapturingReporter::Result>& r)
   const auto onBook = find("BM_Load1000On1M");
   const auto floor = find("BM_FloorInsert");
   if (first != r.end()) {
-    bench::Metrics::of().set("load_first_no_refresh_records_per_s", first->second.itemsPerSecond, "1/s");
+    bench::Metrics::of().set("load_first_no_refresh_records_per_s", first->second.itemsPerSecond,
+                             "1/s");
   }
   if (dups != r.end()) {
     bench::Metrics::of().set("load_duplicates_records_per_s", dups->second.itemsPerSecond, "1/s");
@@ -440,7 +441,8 @@ void summarise(const std::map<std::string, bench::CapturingReporter::Result>& r)
     }
   }
   if (first != r.end()) {
-    bench::Metrics::of().set("load_first_no_refresh_records_per_s_100k", first->second.itemsPerSecond, "1/s");
+    bench::Metrics::of().set("load_first_no_refresh_records_per_s_100k",
+                             first->second.itemsPerSecond, "1/s");
   }
   for (const auto& [size, label] :
        {std::pair{"1000", "1k"}, {"10000", "10k"}, {"100000", "100k"}}) {

@@ -50,7 +50,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kTrades = 1000000;
 constexpr const char* kUser = "TRADER";
-constexpr const char* kPassword = "bench-password-2007";
+constexpr const char* kPassword = "Nifty#2007";
 
 double secondsSince(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
@@ -134,7 +134,7 @@ int runProgram(int argc, char** argv) {
 
 // A book of 1,000,000 saved trades in 20 sheets, 1,000 unsaved trades in the working copies, and
 // the user of the login.
-void writeBook(const std::string& folder) {
+void writeBook(const std::string& folder, int trades = kTrades) {
   const Installation inst = Installation::inFolder(folder);
   bench::SilentPort port;
   Database db(inst.databasePath, folder);
@@ -142,7 +142,7 @@ void writeBook(const std::string& folder) {
   log.FileName(folder + "/LogQUILLON2007.txt");
   AppState state(db, log, port, folder);
   db.exec("BEGIN");
-  bench::writeYearOfTrades(db, kTrades);
+  bench::writeYearOfTrades(db, trades);
   db.exec("COMMIT");
   if (!SaveAllSheets(state)) std::_Exit(2);
   bench::addDaysTrades(db, "14/01/2007", 10000000);
@@ -261,6 +261,11 @@ void summarise(const std::map<std::string, bench::CapturingReporter::Result>&) {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--run-program") == 0) return runProgram(argc, argv);
+  // A book of its own, to look at the start by hand: --write-book FOLDER TRADES.
+  if (argc > 3 && std::strcmp(argv[1], "--write-book") == 0) {
+    writeBook(argv[2], std::atoi(argv[3]));
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   quillon::bench::CapturingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
