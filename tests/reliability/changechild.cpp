@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -211,19 +212,38 @@ class RandomSteps {
     return "load";
   }
 
+  // A sheet of the book that a deletion took, made again as the book made it, or else a sheet
+  // of April.
   std::string create() {
-    static const char* const kSymbols[] = {"NIFTY", "INFY", "SBIN", "TCS"};
     NewSheetInput in;
-    in.symbol = kSymbols[rng_() % 4];
-    in.key = in.symbol + "APR";
-    in.name = in.key;
-    in.middle = std::to_string(1000 + 50 * (rng_() % 10));
-    in.below = in.above = std::to_string(1 + rng_() % 3);
-    in.priceDiff = "50";
     in.intRate = "10";
-    in.expiry = Date{std::chrono::year{2009}, std::chrono::month{4}, std::chrono::day{30}};
-    CreateNewSheet(state_.db, in, state_.today());
-    return "create";
+    const auto keys = column(state_.db, "SELECT [Sheet] FROM [TempSheetList]");
+    const BookSheet& s = anySheet();
+    if (std::find(keys.begin(), keys.end(), s.key) == keys.end()) {
+      static const char* const kMonths[] = {"JAN", "FEB", "MAR"};
+      unsigned month = 1;
+      for (unsigned m = 0; m < 3; ++m) {
+        if (s.expiryText.compare(2, 3, kMonths[m]) == 0) month = m + 1;
+      }
+      in.key = s.key;
+      in.symbol = s.symbol;
+      in.middle = std::to_string(static_cast<int>(s.middle));
+      in.below = in.above = "2";
+      in.priceDiff = std::to_string(static_cast<int>(s.step));
+      in.expiry = Date{std::chrono::year{2009}, std::chrono::month{month},
+                       std::chrono::day{static_cast<unsigned>(std::stoi(s.expiryText))}};
+    } else {
+      static const char* const kSymbols[] = {"NIFTY", "INFY", "SBIN", "TCS"};
+      in.symbol = kSymbols[rng_() % 4];
+      in.key = in.symbol + "APR";
+      in.middle = std::to_string(1000 + 50 * (rng_() % 10));
+      in.below = in.above = std::to_string(1 + rng_() % 3);
+      in.priceDiff = "50";
+      in.expiry = Date{std::chrono::year{2009}, std::chrono::month{4}, std::chrono::day{30}};
+    }
+    in.name = in.key;
+    const auto refusal = CreateNewSheet(state_.db, in, state_.today());
+    return refusal ? "create (refused)" : "create";
   }
 
   std::string remove() {
@@ -231,8 +251,10 @@ class RandomSteps {
     if (keys.empty()) return "delete (none)";
     // Mostly the created sheets, now and then one of the book's.
     std::string key = keys[rng_() % keys.size()];
-    for (const auto& k : keys) {
-      if (k.size() > 3 && k.compare(k.size() - 3, 3, "APR") == 0 && rng_() % 2) key = k;
+    if (rng_() % 4 != 0) {
+      for (const auto& k : keys) {
+        if (k.size() > 3 && k.compare(k.size() - 3, 3, "APR") == 0) key = k;
+      }
     }
     DeleteSheetRows(state_, key);
     return "delete sheet";
