@@ -376,6 +376,19 @@ SQLite::Statement& Database::cached(const std::string& statement) {
   return *slot;
 }
 
+SQLite::Statement& Database::cached(const HeldStatement& statement) {
+  if (statement.id() >= held_.size()) held_.resize(statement.id() + 1);
+  auto& slot = held_[statement.id()];
+  if (isTransactionControl(statement.text())) resetUnfinishedWrites();
+  if (!slot) {
+    slot = std::make_unique<SQLite::Statement>(*db_, statement.text());
+  } else {
+    slot->tryReset();
+    slot->clearBindings();
+  }
+  return *slot;
+}
+
 std::string Database::nextSavepointName() { return "q" + std::to_string(++savepointCounter_); }
 
 Savepoint::Savepoint(Database& db) : db_(db), name_(db.nextSavepointName()) {

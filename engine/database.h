@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "changerecord.h"
+#include "heldstatement.h"
 
 namespace quillon {
 
@@ -52,6 +53,8 @@ class Database {
   // A prepared statement kept for this connection, reset and with its bindings cleared: for
   // statements that run once per trade or per strike.
   SQLite::Statement& cached(const std::string& statement);
+  // The same for a held statement, found by its number.
+  SQLite::Statement& cached(const HeldStatement& statement);
   // Resets every statement of the connection whose write was cut short (a write that found the
   // database locked stays under way until reset, and while it is, no savepoint can open or commit
   // on the connection). Runs wherever a unit of work begins or ends.
@@ -72,6 +75,7 @@ class Database {
   std::string path_;
   std::unique_ptr<SQLite::Database> db_;
   std::map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
+  std::vector<std::unique_ptr<SQLite::Statement>> held_;
   bool created_ = false;
   unsigned savepointCounter_ = 0;
   std::unique_ptr<ChangeRecord> changes_;
