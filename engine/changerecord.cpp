@@ -171,15 +171,29 @@ void ChangeRecord::flush() {
   db_.exec("SAVEPOINT change_record");
   try {
     SQLite::Statement add(db_, "INSERT OR IGNORE INTO [ChangedRows] VALUES (?, ?)");
+    // A run of rowids (the trades a load appended) goes in as one statement.
+    SQLite::Statement addRun(
+        db_,
+        "WITH RECURSIVE r(i) AS (SELECT ?2 UNION ALL SELECT i + 1 FROM r "
+        "WHERE i < ?3) INSERT OR IGNORE INTO [ChangedRows] SELECT ?1, i FROM r");
     for (int p = 0; p < kPairs; ++p) {
       auto& ids = collected_[static_cast<size_t>(p)];
       std::sort(ids.begin(), ids.end());
       ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-      for (const int64_t id : ids) {
-        add.reset();
-        add.bind(1, kSavedTables[static_cast<size_t>(p)]);
-        add.bind(2, id);
-        add.exec();
+      for (size_t i = 0; i < ids.size();) {
+        size_t j = i + 1;
+        while (j < ids.size() && ids[j] == ids[j - 1] + 1) ++j;
+        SQLite::Statement& q = j - i >= 8 ? addRun : add;
+        q.reset();
+        q.bind(1, kSavedTables[static_cast<size_t>(p)]);
+        q.bind(2, ids[i]);
+        if (j - i >= 8) {
+          q.bind(3, ids[j - 1]);
+          i = j;
+        } else {
+          ++i;
+        }
+        q.exec();
       }
       if (unrecorded_[static_cast<size_t>(p)]) {
         SQLite::Statement q(db_, "UPDATE [ChangeState] SET [Kept] = 0 WHERE [Pair] = ?");
