@@ -17,6 +17,7 @@ AppWindowLaunchers::AppWindowLaunchers() {
 
 AppWindowLaunchers::~AppWindowLaunchers() {
   for (auto& [id, window] : open_) delete window.data();
+  for (auto& [id, command] : commands_) delete command.data();
 }
 
 void AppWindowLaunchers::attach(ShellContext& ctx) { ctx_ = &ctx; }
@@ -45,6 +46,24 @@ bool AppWindowLaunchers::showManual(const ManualPreset& preset) {
   auto* manual = qobject_cast<frmManual*>(bringUp(WindowId::Manual));
   if (!manual) return false;
   manual->preset(preset);
+  return true;
+}
+
+ShellCommand* AppWindowLaunchers::command(CommandId id) {
+  if (!ctx_) return nullptr;
+  QPointer<ShellCommand>& slot = commands_[id];
+  if (!slot) {
+    const CommandFactory* factory = table_.find(id);
+    if (!factory) return nullptr;
+    slot = (*factory)(*ctx_, ctx_->main.mainWidget());
+  }
+  return slot.data();
+}
+
+bool AppWindowLaunchers::run(CommandId id) {
+  ShellCommand* c = command(id);
+  if (!c) return false;
+  c->run();
   return true;
 }
 

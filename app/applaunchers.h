@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <map>
 
+#include "shellcommand.h"
 #include "shellcontext.h"
 #include "windowlaunchers.h"
 #include "windowtable.h"
@@ -28,6 +29,11 @@ class AppWindowLaunchers : public WindowLaunchers {
 
   bool show(WindowId id) override;
   bool showManual(const ManualPreset& preset) override;
+  bool run(CommandId id) override;
+
+  // The object of command `id`, built when it does not exist yet (so that tests can replace its
+  // dialogs before its first run); nullptr when the table has none or nothing is attached.
+  ShellCommand* command(CommandId id);
 
   // The open window of `id`, or nullptr.
   QWidget* openWindow(WindowId id) const;
@@ -42,6 +48,7 @@ class AppWindowLaunchers : public WindowLaunchers {
   ShellContext* ctx_ = nullptr;
   WindowTable table_;
   std::map<WindowId, QPointer<QWidget>> open_;
+  std::map<CommandId, QPointer<ShellCommand>> commands_;
 };
 
 }  // namespace quillon

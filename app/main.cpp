@@ -17,6 +17,7 @@
 #include "frmmdi.h"
 #include "installation.h"
 #include "qtappport.h"
+#include "spanfiles.h"
 #include "startuproad.h"
 
 namespace {
@@ -70,6 +71,9 @@ int main(int argc, char** argv) {
   ::umask(077);
   std::filesystem::create_directories(inst.home, ec);
   std::filesystem::create_directories(inst.outputsFolder, ec);
+  // The SPAN run's calculator: the stand-in shipped beside the program, unless one is there.
+  PlaceSpanCalculator(inst.home,
+                      (QCoreApplication::applicationDirPath() + "/spancalc").toStdString());
 
   // The log of the windows before the main window, which keeps its own.
   clsLog startLog(inst.home);

@@ -79,6 +79,7 @@ class BareWindow : public SheetWindow {
   void setBoxText(const std::string& box, const std::string& text) override {
     if (box == "txtMarket") market_ = text;
   }
+  void setAggregateBox(AggregateBox, const std::string&) override {}
   void setTradeFolders(const std::string&, const std::string&) override {}
   void RefreshFlexGrids() override {}
 

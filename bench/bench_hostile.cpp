@@ -104,6 +104,7 @@ class Window : public SheetWindow {
     return b == "txtSymbol" ? "NIFTYJAN" : "";
   }
   void setBoxText(const std::string&, const std::string&) override {}
+  void setAggregateBox(AggregateBox, const std::string&) override {}
   void setTradeFolders(const std::string&, const std::string&) override {}
   void RefreshFlexGrids() override {}
 };

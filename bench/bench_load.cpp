@@ -62,6 +62,7 @@ class BenchWindow : public SheetWindow {
     return box == "txtSymbol" ? key_ : std::string();
   }
   void setBoxText(const std::string&, const std::string&) override {}
+  void setAggregateBox(AggregateBox, const std::string&) override {}
   void setTradeFolders(const std::string&, const std::string&) override {}
   void RefreshFlexGrids() override {
     boolRefreshTempSheet = false;

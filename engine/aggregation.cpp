@@ -87,11 +87,11 @@ std::string symbolOfKey(const std::string& key) {
 }
 
 void showAggregate(SheetWindow& window, const SymbolAggregate& agg) {
-  window.setBoxText("txtFutureAgg", decimalText(agg.futureUnits));
-  window.setBoxText("txtFutureTradedAgg", decimalText(agg.futurePrice));
-  window.setBoxText("txtEquityAgg", decimalText(agg.equityUnits));
-  window.setBoxText("txtEquityTradedAgg", decimalText(agg.equityPrice));
-  window.setBoxText("txtDeltaNeutralAgg", decimalText(agg.deltaNeutral));
+  window.setAggregateBox(AggregateBox::FutureUnits, decimalText(agg.futureUnits));
+  window.setAggregateBox(AggregateBox::FuturePrice, decimalText(agg.futurePrice));
+  window.setAggregateBox(AggregateBox::EquityUnits, decimalText(agg.equityUnits));
+  window.setAggregateBox(AggregateBox::EquityPrice, decimalText(agg.equityPrice));
+  window.setAggregateBox(AggregateBox::DeltaNeutral, decimalText(agg.deltaNeutral));
   // The delta-neutral quantity in whole lots of this window's symbol, the rest in equity units.
   // Without a usable lot size there are no lots and the whole quantity stays in equity.
   const double lot = window.varLotSize;
@@ -99,8 +99,8 @@ void showAggregate(SheetWindow& window, const SymbolAggregate& agg) {
   if (lot != 0 && std::isfinite(lot)) {
     inLots = static_cast<double>(whole(agg.deltaNeutral / lot)) * lot;
   }
-  window.setBoxText("txtDNFutureAgg", decimalText(inLots));
-  window.setBoxText("txtDNEquityAgg", decimalText(agg.deltaNeutral - inLots));
+  window.setAggregateBox(AggregateBox::DNFuture, decimalText(inLots));
+  window.setAggregateBox(AggregateBox::DNEquity, decimalText(agg.deltaNeutral - inLots));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "chargerates.h"
@@ -43,8 +44,11 @@ class AppState {
   bool EXITAPPFLAG = false;              // the program is quitting: sheet windows may close
   bool SocketBusy = false;               // a price arrival is being handled
   bool boolFRMEXPLOADED = false;         // the expense window is open
+  bool workstationLocked = false;        // the lock window is up: no window takes input
   std::string userName;                  // who logged in
   PostingBatch* postingBatch = nullptr;  // the trade-file load under way (tradeposting.h)
+  // Sheets whose expiry is no date, already reported by a trade-file load: once per run.
+  std::set<std::string> sheetsWithoutExpiryDate;
 
   // "dd/mm/yyyy hh:mm:ss" of now.
   std::string nowText() const { return formatDateTime(clock()); }

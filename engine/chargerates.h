@@ -18,6 +18,31 @@ namespace quillon {
   R(BROK_E_CARRYFW) R(ST_E_CARRYFW) R(CARRYFW_E_CARRYFW)
 // clang-format on
 
+// The five classes of charge rates: what a trade pays is its class's rates applied to its base.
+enum class ChargeClass {
+  Future,               // futures, on the price
+  OptionStrikePremium,  // options, on the strike plus the premium
+  OptionPremium,        // options, on the premium
+  EquitySquareUp,       // equity bought and sold on the day
+  EquityCarryForward,   // equity carried to a later day
+};
+
+// The eight rates of one class: transaction charges, stamp duty, investor protection, turnover
+// charges, the securities transaction tax, brokerage, the service tax (a fraction of the
+// brokerage) and the carry-forward brokerage.
+struct ClassRates {
+  double TC = 0, SD = 0, IPF = 0, TOC = 0, STT = 0, BROK = 0, ST = 0, CARRYFW = 0;
+
+  // The rate a trade of the class pays per unit of its base: brokerage, stamp duty, transaction
+  // charges, investor protection, turnover charges and the service tax on the brokerage, added in
+  // this order; the transaction tax last, on request.
+  double tradeRate(bool withSTT) const {
+    double r = BROK + SD + TC + IPF + TOC + BROK * ST;
+    if (withSTT) r = r + STT;
+    return r;
+  }
+};
+
 // The loaded charge rates: each is the entered rate divided by BASE (service tax by 100).
 struct ChargeRates {
 #define QUILLON_RATE_MEMBER(name) double varChg##name = 0;
@@ -31,6 +56,9 @@ struct ChargeRates {
   };
   // The 40 rate columns in load order (class by class, kind by kind).
   static const std::array<Column, 40>& columns();
+
+  // The rates of one class.
+  ClassRates of(ChargeClass c) const;
 };
 
 }  // namespace quillon

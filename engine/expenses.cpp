@@ -11,28 +11,6 @@
 namespace quillon {
 namespace {
 
-// The rates of one charge class, read from the loaded rates at each use.
-struct ClassRates {
-  double BROK, ST, SD, TC, IPF, TOC, STT, CARRYFW;
-};
-
-ClassRates futuresRates(const ChargeRates& r) {
-  return {r.varChgBROK_F, r.varChgST_F,  r.varChgSD_F,  r.varChgTC_F,
-          r.varChgIPF_F,  r.varChgTOC_F, r.varChgSTT_F, r.varChgCARRYFW_F};
-}
-ClassRates equityRates(const ChargeRates& r) {
-  return {r.varChgBROK_E_SQUP, r.varChgST_E_SQUP,  r.varChgSD_E_SQUP,  r.varChgTC_E_SQUP,
-          r.varChgIPF_E_SQUP,  r.varChgTOC_E_SQUP, r.varChgSTT_E_SQUP, r.varChgCARRYFW_E_SQUP};
-}
-ClassRates strikePlusPremiumRates(const ChargeRates& r) {
-  return {r.varChgBROK_O_SP, r.varChgST_O_SP,  r.varChgSD_O_SP,  r.varChgTC_O_SP,
-          r.varChgIPF_O_SP,  r.varChgTOC_O_SP, r.varChgSTT_O_SP, r.varChgCARRYFW_O_SP};
-}
-ClassRates premiumRates(const ChargeRates& r) {
-  return {r.varChgBROK_O_P, r.varChgST_O_P,  r.varChgSD_O_P,  r.varChgTC_O_P,
-          r.varChgIPF_O_P,  r.varChgTOC_O_P, r.varChgSTT_O_P, r.varChgCARRYFW_O_P};
-}
-
 enum class TradeClass { Future, Equity, Options, None };
 
 // One part of a trade's charge: a class of rates applied to a base price per unit.
@@ -185,14 +163,14 @@ ExpenseMonthTotals BuildExpenses(AppState& state, const std::string& Key, const 
         size_t partCount = 0;
         TradeClass cls = TradeClass::None;
         if (fo == "FUT") {
-          parts[partCount++] = {futuresRates(rates), traded};
+          parts[partCount++] = {rates.of(ChargeClass::Future), traded};
           cls = TradeClass::Future;
         } else if (fo == "EQ") {
-          parts[partCount++] = {equityRates(rates), traded};
+          parts[partCount++] = {rates.of(ChargeClass::EquitySquareUp), traded};
           cls = TradeClass::Equity;
         } else if (fo == "CE" || fo == "PE") {
-          parts[partCount++] = {strikePlusPremiumRates(rates), strike + traded};
-          parts[partCount++] = {premiumRates(rates), traded};
+          parts[partCount++] = {rates.of(ChargeClass::OptionStrikePremium), strike + traded};
+          parts[partCount++] = {rates.of(ChargeClass::OptionPremium), traded};
           cls = TradeClass::Options;
         }
         if (partCount == 0) continue;

@@ -33,5 +33,8 @@ std::optional<double> readNumber(std::string_view text);
 inline bool isNumeric(std::string_view text) { return readNumber(text).has_value(); }
 // Like readNumber, but a failure to read throws a type-mismatch failure.
 double toNumber(std::string_view text);
+// The number a box holding decimalText(x) reads back as: x to 15 significant digits. Computations
+// that the design runs through a box's text make the same round trip with it.
+inline double throughText(double x) { return toNumber(decimalText(x)); }
 
 }  // namespace quillon

@@ -24,6 +24,38 @@ class AppPort {
   virtual void DoEvents() = 0;
 };
 
+// The seven aggregate boxes of a sheet window: the sums of its symbol over the symbol's sheets.
+enum class AggregateBox {
+  FutureUnits,   // txtFutureAgg
+  FuturePrice,   // txtFutureTradedAgg
+  EquityUnits,   // txtEquityAgg
+  EquityPrice,   // txtEquityTradedAgg
+  DeltaNeutral,  // txtDeltaNeutralAgg
+  DNFuture,      // txtDNFutureAgg: the delta-neutral quantity in whole lots
+  DNEquity,      // txtDNEquityAgg: the rest, in equity
+};
+
+// The design's name of an aggregate box.
+inline const char* AggregateBoxName(AggregateBox box) {
+  switch (box) {
+    case AggregateBox::FutureUnits:
+      return "txtFutureAgg";
+    case AggregateBox::FuturePrice:
+      return "txtFutureTradedAgg";
+    case AggregateBox::EquityUnits:
+      return "txtEquityAgg";
+    case AggregateBox::EquityPrice:
+      return "txtEquityTradedAgg";
+    case AggregateBox::DeltaNeutral:
+      return "txtDeltaNeutralAgg";
+    case AggregateBox::DNFuture:
+      return "txtDNFutureAgg";
+    case AggregateBox::DNEquity:
+      return "txtDNEquityAgg";
+  }
+  return "";
+}
+
 // A handle to one open sheet window: what the engine reads of it and does to it.
 class SheetWindow {
  public:
@@ -42,10 +74,15 @@ class SheetWindow {
   // The text of one of its boxes by name ("txtSymbol", "txtMarket", "txtFutureAgg", ...).
   virtual std::string boxText(const std::string& box) const = 0;
   virtual void setBoxText(const std::string& box, const std::string& text) = 0;
+  // Shows one of the symbol's sums in its aggregate box.
+  virtual void setAggregateBox(AggregateBox box, const std::string& text) = 0;
   // Points its two trade-file lists at these folders.
   virtual void setTradeFolders(const std::string& folder0, const std::string& folder1) = 0;
   // Re-prices and recomputes as its refresh flags ask.
   virtual void RefreshFlexGrids() = 0;
+  // Recomputes its totals at once (the SPAN result reader calls it after writing the margin box),
+  // storing them in its sheet's row.
+  virtual void RefreshMainForm() {}
   // Checks the market box's text and, when it is a valid level, stores the window's input values
   // and revalues the sheet (the price feed calls it after writing a new price into "txtMarket").
   virtual void txtMarket_LostFocus() {}

@@ -1,9 +1,5 @@
 #include "tradeloader.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -11,94 +7,12 @@
 
 #include "numbers.h"
 #include "quillonerror.h"
+#include "tradefilereader.h"
 #include "tradeposting.h"
 #include "traderecord.h"
 
 namespace quillon {
 namespace {
-
-// Reads a text file one line at a time through a fixed buffer, so a file of any size costs only
-// the buffer and its longest line. A line ends at LF; a CR in front of it is dropped. A last line
-// without a line end is a line too.
-class LineReader {
- public:
-  explicit LineReader(const std::string& path)
-      : path_(path), file_(std::fopen(path.c_str(), "rb"), &std::fclose), buffer_(1 << 20) {
-    if (!file_) {
-      throw QuillonError(errnum::FileNotFound, "QUILLON2007", "File not found: " + path);
-    }
-  }
-
-  // The next line, valid until the next call; false at the end of the file.
-  bool next(std::string_view& line) {
-    carry_.clear();
-    overlong_ = false;
-    bool carried = false;
-    for (;;) {
-      if (pos_ < length_) {
-        const char* start = buffer_.data() + pos_;
-        const size_t left = length_ - pos_;
-        const auto* lf = static_cast<const char*>(std::memchr(start, '\n', left));
-        if (lf) {
-          const auto n = static_cast<size_t>(lf - start);
-          pos_ += n + 1;
-          if (carried) {
-            keep(start, n);
-            line = overlong_ ? std::string_view() : std::string_view(carry_);
-          } else {
-            line = n > kMaxLine ? std::string_view() : std::string_view(start, n);
-          }
-          dropCr(line);
-          return true;
-        }
-        keep(start, left);
-        carried = true;
-        pos_ = length_;
-      }
-      if (atEnd_) {
-        if (carry_.empty()) return false;
-        line = overlong_ ? std::string_view() : std::string_view(carry_);
-        dropCr(line);
-        return true;
-      }
-      length_ = std::fread(buffer_.data(), 1, buffer_.size(), file_.get());
-      pos_ = 0;
-      if (length_ == 0) {
-        if (std::ferror(file_.get())) {
-          throw QuillonError(errnum::PathNotFound, "QUILLON2007",
-                             "Cannot read " + path_ + " (" + std::strerror(errno) + ")");
-        }
-        atEnd_ = true;
-      }
-    }
-  }
-
- private:
-  // No trade record comes near this length; a longer line is read as an empty one, and only its
-  // first bytes are held, so a file without line ends cannot fill the memory.
-  static constexpr size_t kMaxLine = 64 * 1024;
-
-  void keep(const char* start, size_t n) {
-    if (carry_.size() + n > kMaxLine) {
-      overlong_ = true;
-      n = carry_.size() < kMaxLine ? kMaxLine - carry_.size() : 0;
-    }
-    carry_.append(start, n);
-  }
-
-  static void dropCr(std::string_view& line) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  }
-
-  std::string path_;
-  std::unique_ptr<FILE, int (*)(FILE*)> file_;
-  std::vector<char> buffer_;
-  size_t pos_ = 0;
-  size_t length_ = 0;
-  bool atEnd_ = false;
-  std::string carry_;
-  bool overlong_ = false;
-};
 
 // One sheet as the load sees it: built from TempSheetList at the start, written back at the end.
 struct SheetRow {
@@ -160,7 +74,9 @@ class SheetTable {
   std::unordered_map<std::string, size_t> bySymbolExpiry_;
 };
 
-bool alreadyLoaded(Database& db, const std::string& sheet, const TradeRecord& r) {
+}  // namespace
+
+bool AlreadyLoaded(Database& db, const std::string& sheet, const TradeRecord& r) {
   static const HeldStatement loaded(kLoadedTradeQuery);
   SQLite::Statement& q = db.cached(loaded);
   q.bind(1, sheet);
@@ -175,6 +91,27 @@ bool alreadyLoaded(Database& db, const std::string& sheet, const TradeRecord& r)
   q.reset();
   return found;
 }
+
+PostOutcome PostTradeRecord(AppState& state, const TradeRecord& r, const std::string& sheet) {
+  const Posting trade = Posting::fromRecord(r, sheet);
+  bool posted = false;
+  switch (r.kind) {
+    case TradeKind::Equity:
+      posted = ModifyEquity(state, trade);
+      break;
+    case TradeKind::Future:
+      posted = ModifyFuture(state, trade);
+      break;
+    case TradeKind::Option:
+      posted = ModifyOption(state, trade);
+      break;
+    case TradeKind::Other:
+      return PostOutcome::NotValid;
+  }
+  return posted ? PostOutcome::Posted : PostOutcome::Refused;
+}
+
+namespace {
 
 void writeBack(Database& db, const std::vector<SheetRow>& rows) {
   Savepoint sp(db);
@@ -196,18 +133,15 @@ void writeBack(Database& db, const std::vector<SheetRow>& rows) {
 
 // A message box in the middle of the load. Other handlers run while it waits; their writes need
 // the column-type triggers and the savepoints that the load's postings do without.
-void showBox(AppState& state, const char* text) {
+void showBox(AppState& state, const std::string& text) {
   const PostingBatch::Pause pause(state);
   state.app.MsgBox(text, MsgButtons::OK);
 }
 
-// Books one line, as far as it goes. Returns nothing; the sheet row and the last matched sheet
+// Books one record, as far as it goes. Returns nothing; the sheet row and the last matched sheet
 // carry what the end of the load needs.
-void loadLine(AppState& state, const PostingBatch& batch, SheetTable& sheets, std::string_view text,
-              std::string& lastMatched) {
-  const TradeLine line = ReadTradeRecord(text);
-  if (line.skip != LineSkip::None) return;
-  const TradeRecord& r = line.record;
+void loadRecord(AppState& state, const PostingBatch& batch, SheetTable& sheets,
+                const TradeRecord& r, std::string& lastMatched) {
   SheetRow* row = sheets.find(r);
   if (!row) return;
   lastMatched = row->Sheet;
@@ -216,32 +150,28 @@ void loadLine(AppState& state, const PostingBatch& batch, SheetTable& sheets, st
     return;
   }
   if (r.defect != RecordDefect::None) return;
-  if (alreadyLoaded(state.db, row->Sheet, r)) return;
-  // A sheet whose expiry is no date cannot tell a trade made after it.
-  if (!row->expiryDate) return;
+  if (AlreadyLoaded(state.db, row->Sheet, r)) return;
+  // A sheet whose expiry is no date cannot tell a trade made after it: its records are skipped,
+  // and said so once per sheet and run (the timed load runs again and again).
+  if (!row->expiryDate) {
+    if (state.sheetsWithoutExpiryDate.insert(row->Sheet).second) {
+      state.poLog.LogStamped("Trades of " + row->Sheet + " not loaded: its expiry \"" +
+                             row->Expiry + "\" is not a date");
+      showBox(state, "The expiry of sheet " + row->Sheet + " (\"" + row->Expiry +
+                         "\") is not a date: its trades are not loaded.");
+    }
+    return;
+  }
   const int days = daysBetween(r.tradeDate, *row->expiryDate);
   if (days < 0) return;
   row->Days = days;
 
-  bool posted = false;
-  switch (r.kind) {
-    case TradeKind::Equity:
-      posted = ModifyEquity(state, row->Sheet, r.QTY, r.Price, r.TradeNo, r.TradeNo2, r.Timed, true,
-                            true);
-      break;
-    case TradeKind::Future:
-      posted = ModifyFuture(state, row->Sheet, r.QTY, r.Price, r.TradeNo, r.TradeNo2, r.Timed, true,
-                            true);
-      break;
-    case TradeKind::Option:
-      posted = ModifyOption(state, row->Sheet, r.Strike, r.OptionType, r.QTY, r.Price, r.TradeNo,
-                            r.TradeNo2, r.Timed, true, true);
-      break;
-    case TradeKind::Other:
-      showBox(state, "Not valid.");
-      return;
+  const PostOutcome outcome = PostTradeRecord(state, r, row->Sheet);
+  if (outcome == PostOutcome::NotValid) {
+    showBox(state, "Not valid.");
+    return;
   }
-  if (!posted) {
+  if (outcome == PostOutcome::Refused) {
     if (batch.torn()) {
       throw QuillonError(errnum::Database, "QUILLON2007",
                          "The trade " + r.TradeNo2 + " was written in part; the load is undone");
@@ -259,34 +189,50 @@ void loadLine(AppState& state, const PostingBatch& batch, SheetTable& sheets, st
 
 void LoadTradeRecords(AppState& state, const std::string& FileName) {
   SheetTable sheets(state.db);
-  LineReader reader(FileName);
+  TradeFileReader reader(FileName);
   std::string lastMatched;
 
   // One savepoint keeps the load's writes together for speed; it nests inside whatever a caller
-  // or another handler (running while a message box waits) has open. On a failure the trades
-  // booked so far stay booked: what was done is released, then the failure goes on.
-  Savepoint load(state.db);
+  // has open. On a failure the trades booked so far stay booked: what was done is released, then
+  // the failure goes on.
+  std::optional<Savepoint> load(std::in_place, state.db);
   // The postings of the load keep each trade whole without a savepoint of their own, and write
   // their values in the stored form without the column-type triggers (see PostingBatch).
   PostingBatch batch(state);
+  // A message box lets other handlers run while it waits. What the load booked is committed
+  // before it, so that their writes (a manual trade, a save) are their own and no later rollback
+  // of the load can take them; the load goes on in a unit of its own after the box.
+  batch.aroundBox(
+      [&load] {
+        if (load) load->release();
+        load.reset();
+      },
+      [&load, &state] {
+        try {
+          load.emplace(state.db);
+        } catch (...) {
+          // Without a unit each trade takes its own savepoint (see PostingBatch).
+        }
+      });
   try {
-    std::string_view text;
-    while (reader.next(text)) loadLine(state, batch, sheets, text, lastMatched);
+    TradeRecord record;
+    while (reader.nextRecord(record)) loadRecord(state, batch, sheets, record, lastMatched);
     writeBack(state.db, sheets.rows());
   } catch (...) {
     try {
-      // A trade written in part must not be kept: then nothing of the load is.
-      if (batch.torn()) {
-        load.rollback();
-      } else {
-        load.release();
+      // A trade written in part must not be kept: then nothing of the load since its last
+      // message box is.
+      if (load && batch.torn()) {
+        load->rollback();
+      } else if (load) {
+        load->release();
       }
     } catch (...) {
       // The connection lost the transaction with the failure; the failure itself matters more.
     }
     throw;
   }
-  load.release();
+  if (load) load->release();
 
   state.app.setStatusText(2, "Last Loaded : " + state.nowText() + " [" + lastMatched + "]");
 }

@@ -15,8 +15,6 @@
 namespace quillon {
 namespace {
 
-constexpr int32_t kReversal = -1;
-
 // Where one instrument class keeps its position in the sheet's TempSheetList row. Values are
 // written through the columns' own type functions, so that the stored form is reached in the
 // statement itself and the column rule has nothing left to rewrite: posting is the hot path of
@@ -152,47 +150,24 @@ Date tradeDate(const std::string& Timed) {
   return *date;
 }
 
-// The rate sum of one class: brokerage, stamp duty, transaction charges, investor protection,
-// turnover charges and the service tax on the brokerage; the transaction tax on request.
-double classRate(double BROK, double ST, double SD, double TC, double IPF, double TOC, double STT,
-                 bool withSTT) {
-  double r = BROK + SD + TC + IPF + TOC + BROK * ST;
-  if (withSTT) r = r + STT;
-  return r;
-}
-
 // A sale pays the securities transaction tax; a reversal takes back what its trade was charged.
-bool chargesSTT(int32_t QTY, int32_t TradeNo) { return TradeNo != kReversal ? QTY <= 0 : QTY >= 0; }
+bool chargesSTT(const Posting& t) { return !t.isReversal() ? t.QTY <= 0 : t.QTY >= 0; }
 
-double chargeSign(int32_t TradeNo) { return TradeNo == kReversal ? -1.0 : 1.0; }
+double chargeSign(const Posting& t) { return t.isReversal() ? -1.0 : 1.0; }
 
-double futureCharge(const ChargeRates& r, int32_t QTY, double Price, int32_t TradeNo) {
-  const bool stt = chargesSTT(QTY, TradeNo);
-  const double rate = classRate(r.varChgBROK_F, r.varChgST_F, r.varChgSD_F, r.varChgTC_F,
-                                r.varChgIPF_F, r.varChgTOC_F, r.varChgSTT_F, stt);
-  return chargeSign(TradeNo) * (std::fabs(static_cast<double>(QTY)) * Price * rate);
+// Futures and equity: the quantity times the price at the class's rate.
+double positionCharge(const ClassRates& rates, const Posting& t) {
+  const double rate = rates.tradeRate(chargesSTT(t));
+  return chargeSign(t) * (std::fabs(static_cast<double>(t.QTY)) * t.Price * rate);
 }
 
-double equityCharge(const ChargeRates& r, int32_t QTY, double Price, int32_t TradeNo) {
-  const bool stt = chargesSTT(QTY, TradeNo);
-  const double rate =
-      classRate(r.varChgBROK_E_SQUP, r.varChgST_E_SQUP, r.varChgSD_E_SQUP, r.varChgTC_E_SQUP,
-                r.varChgIPF_E_SQUP, r.varChgTOC_E_SQUP, r.varChgSTT_E_SQUP, stt);
-  return chargeSign(TradeNo) * (std::fabs(static_cast<double>(QTY)) * Price * rate);
-}
-
-double optionCharge(const ChargeRates& r, int32_t QTY, double Strike, double Price,
-                    int32_t TradeNo) {
-  const bool stt = chargesSTT(QTY, TradeNo);
-  const double onStrikeAndPremium =
-      classRate(r.varChgBROK_O_SP, r.varChgST_O_SP, r.varChgSD_O_SP, r.varChgTC_O_SP,
-                r.varChgIPF_O_SP, r.varChgTOC_O_SP, r.varChgSTT_O_SP, stt);
-  const double onPremium =
-      classRate(r.varChgBROK_O_P, r.varChgST_O_P, r.varChgSD_O_P, r.varChgTC_O_P, r.varChgIPF_O_P,
-                r.varChgTOC_O_P, r.varChgSTT_O_P, stt);
-  const double qty = std::fabs(static_cast<double>(QTY));
-  return chargeSign(TradeNo) *
-         (qty * (Strike + Price) * onStrikeAndPremium + qty * Price * onPremium);
+double optionCharge(const ChargeRates& r, const Posting& t) {
+  const bool stt = chargesSTT(t);
+  const double onStrikeAndPremium = r.of(ChargeClass::OptionStrikePremium).tradeRate(stt);
+  const double onPremium = r.of(ChargeClass::OptionPremium).tradeRate(stt);
+  const double qty = std::fabs(static_cast<double>(t.QTY));
+  return chargeSign(t) *
+         (qty * (t.Strike + t.Price) * onStrikeAndPremium + qty * t.Price * onPremium);
 }
 
 // Reads the one-row result of a prepared statement and resets it; nothing when there is no row.
@@ -227,18 +202,17 @@ int32_t newUnits(int32_t units, int32_t QTY) {
   return static_cast<int32_t>(n);
 }
 
-void appendTrade(Database& db, const Date& dated, const char* fo, double strike, int32_t QTY,
-                 double Price, int32_t TradeNo, const std::string& TradeNo2,
-                 const std::string& Timed, const std::string& sheet) {
+void appendTrade(Database& db, const Date& dated, const char* fo, double strike, const Posting& t,
+                 const std::string& sheet) {
   auto& q = db.cached(kInsertTrade);
   q.bind(1, formatDate(dated));
   q.bind(2, fo);
   q.bind(3, strike);
-  q.bind(4, QTY);
-  q.bind(5, Price);
-  q.bind(6, TradeNo);
-  q.bind(7, TradeNo2);
-  q.bind(8, Timed);
+  q.bind(4, t.QTY);
+  q.bind(5, t.Price);
+  q.bind(6, t.TradeNo);
+  q.bind(7, t.TradeNo2);
+  q.bind(8, t.Timed);
   q.bind(9, sortKey(dated));
   q.bind(10, sheet);
   q.exec();
@@ -252,12 +226,10 @@ void markForRefresh(SheetWindow& window) {
 // Futures and equity: the position lives in the sheet's own TempSheetList row. Runs inside the
 // caller's trap: a failure leaves nothing of the trade written.
 void postSheetPosition(AppState& state, const SheetColumns& cols, SheetWindow& window,
-                       const std::string& sheet, int32_t QTY, double Price, int32_t TradeNo,
-                       const std::string& TradeNo2, const std::string& Timed, bool DBEntry,
-                       bool CalExpense, double charge) {
-  const bool writesRow = DBEntry && TradeNo != kReversal;
+                       const std::string& sheet, const Posting& t, double charge) {
+  const bool writesRow = t.DBEntry && !t.isReversal();
   std::optional<Date> dated;
-  if (writesRow) dated = tradeDate(Timed);
+  if (writesRow) dated = tradeDate(t.Timed);
 
   Database& db = state.db;
   TradeUnit trade(state);
@@ -266,22 +238,20 @@ void postSheetPosition(AppState& state, const SheetColumns& cols, SheetWindow& w
   const auto old = readPosition(position);
   if (!old) throw missingSheetRow(sheet);
 
-  const int32_t units = newUnits(old->units, QTY);
-  const double price = checkedCurrency(WeightedAvgPrice(old->units, old->price, QTY, Price, 1));
-  checkedCurrency(Price);
+  const int32_t units = newUnits(old->units, t.QTY);
+  const double price = checkedCurrency(WeightedAvgPrice(old->units, old->price, t.QTY, t.Price, 1));
+  checkedCurrency(t.Price);
   // The position and the charge total are one statement on the one row, and the first write:
   // the charge total is the one value the columns may still refuse.
-  auto& update = db.cached(CalExpense ? cols.updatePositionAndCharge : cols.updatePosition);
+  auto& update = db.cached(t.CalExpense ? cols.updatePositionAndCharge : cols.updatePosition);
   int n = 0;
   update.bind(++n, units);
   update.bind(++n, price);
-  if (CalExpense) update.bind(++n, charge);
+  if (t.CalExpense) update.bind(++n, charge);
   update.bind(++n, sheet);
   update.exec();
   trade.wrote();
-  if (writesRow) {
-    appendTrade(db, *dated, cols.fo, 0.0, QTY, Price, TradeNo, TradeNo2, Timed, sheet);
-  }
+  if (writesRow) appendTrade(db, *dated, cols.fo, 0.0, t, sheet);
   trade.release();
   markForRefresh(window);
 }
@@ -325,22 +295,24 @@ PostingBatch::~PostingBatch() { state_.postingBatch = previous_; }
 
 PostingBatch::Pause::Pause(AppState& state)
     : state_(state), batch_(state.postingBatch), triggers_(state.db, true) {
+  if (batch_ && batch_->beforeBox_) batch_->beforeBox_();
   state_.postingBatch = nullptr;
 }
 
-PostingBatch::Pause::~Pause() { state_.postingBatch = batch_; }
+PostingBatch::Pause::~Pause() {
+  state_.postingBatch = batch_;
+  if (batch_ && batch_->afterBox_) batch_->afterBox_();
+}
 
-bool ModifyFuture(AppState& state, const std::string& Sheet, int32_t QTY, double Price,
-                  int32_t TradeNo, const std::string& TradeNo2, const std::string& Timed,
-                  bool DBEntry, bool CalExpense) {
+bool ModifyFuture(AppState& state, const Posting& trade) {
+  const std::string& Sheet = trade.Sheet;
   try {
     const int32_t slot = state.registry.FindSheetWindow(Sheet);
     if (slot == -1) return false;
     SheetWindow* window = state.registry.window(slot);
     if (Sheet.empty() || window == nullptr) return false;
-    const double charge = futureCharge(state.rates, QTY, Price, TradeNo);
-    postSheetPosition(state, futureColumns(), *window, Sheet, QTY, Price, TradeNo, TradeNo2, Timed,
-                      DBEntry, CalExpense, charge);
+    const double charge = positionCharge(state.rates.of(ChargeClass::Future), trade);
+    postSheetPosition(state, futureColumns(), *window, Sheet, trade, charge);
     return true;
   } catch (...) {
     state.poLog.LogError(std::current_exception(), "MANUALFUTURE");
@@ -348,9 +320,8 @@ bool ModifyFuture(AppState& state, const std::string& Sheet, int32_t QTY, double
   }
 }
 
-bool ModifyEquity(AppState& state, const std::string& Sheet, int32_t QTY, double Price,
-                  int32_t TradeNo, const std::string& TradeNo2, const std::string& Timed,
-                  bool DBEntry, bool CalExpense) {
+bool ModifyEquity(AppState& state, const Posting& trade) {
+  const std::string& Sheet = trade.Sheet;
   try {
     // The symbol's equity position is kept in its earliest sheet.
     const std::string target = FirstSheetOfSymbol(state, Sheet);
@@ -362,9 +333,8 @@ bool ModifyEquity(AppState& state, const std::string& Sheet, int32_t QTY, double
     if (target.find("NIFTY") != std::string::npos || target.find("CNXIT") != std::string::npos) {
       return false;
     }
-    const double charge = equityCharge(state.rates, QTY, Price, TradeNo);
-    postSheetPosition(state, equityColumns(), *window, target, QTY, Price, TradeNo, TradeNo2, Timed,
-                      DBEntry, CalExpense, charge);
+    const double charge = positionCharge(state.rates.of(ChargeClass::EquitySquareUp), trade);
+    postSheetPosition(state, equityColumns(), *window, target, trade, charge);
     // The trade may have been entered from the window of the key it was given.
     const int32_t origin = state.registry.FindSheetWindow(Sheet);
     if (origin != -1) {
@@ -377,23 +347,23 @@ bool ModifyEquity(AppState& state, const std::string& Sheet, int32_t QTY, double
   }
 }
 
-bool ModifyOption(AppState& state, const std::string& Sheet, double Strike,
-                  const std::string& OptionType, int32_t QTY, double Price, int32_t TradeNo,
-                  const std::string& TradeNo2, const std::string& Timed, bool DBEntry,
-                  bool CalExpense) {
+bool ModifyOption(AppState& state, const Posting& trade) {
+  const std::string& Sheet = trade.Sheet;
+  const double Strike = trade.Strike;
+  const std::string& OptionType = trade.OptionType;
   try {
     const int32_t slot = state.registry.FindSheetWindow(Sheet);
     if (slot == -1) return false;
     SheetWindow* window = state.registry.window(slot);
     if (Sheet.empty() || window == nullptr) return false;
 
-    const bool writesRow = DBEntry && TradeNo != kReversal;
+    const bool writesRow = trade.DBEntry && !trade.isReversal();
     std::optional<Date> dated;
-    if (writesRow) dated = tradeDate(Timed);
+    if (writesRow) dated = tradeDate(trade.Timed);
 
     Database& db = state.db;
     const std::string windowSheet = window->boxText("txtSymbol");
-    TradeUnit trade(state);
+    TradeUnit unit(state);
     auto selectStrike = [&] {
       auto& q = db.cached(kSelectStrike);
       q.bind(1, windowSheet);
@@ -404,7 +374,7 @@ bool ModifyOption(AppState& state, const std::string& Sheet, double Strike,
     auto old = selectStrike();
     if (!old) {
       // A strike the ladder lacks is added to it as a call and put pair.
-      trade.guard();
+      unit.guard();
       for (const char* type : {"CE", "PE"}) {
         auto& insert = db.cached(kInsertStrike);
         insert.bind(1, roundEven(Strike, 2));
@@ -415,7 +385,7 @@ bool ModifyOption(AppState& state, const std::string& Sheet, double Strike,
       old = selectStrike();
       if (!old) {
         // The added pair stays in the ladder; the trade is not booked.
-        trade.release();
+        unit.release();
         const PostingBatch::Pause pause(state);  // the box lets other handlers run
         state.app.MsgBox(
             "Record Not Found :\rStrike = " + decimalText(Strike) + "\rOption = " + OptionType,
@@ -424,18 +394,19 @@ bool ModifyOption(AppState& state, const std::string& Sheet, double Strike,
       }
     }
 
-    const int32_t units = newUnits(old->units, QTY);
-    const double price = checkedCurrency(WeightedAvgPrice(old->units, old->price, QTY, Price, 1));
-    checkedCurrency(Price);
+    const int32_t units = newUnits(old->units, trade.QTY);
+    const double price =
+        checkedCurrency(WeightedAvgPrice(old->units, old->price, trade.QTY, trade.Price, 1));
+    checkedCurrency(trade.Price);
     checkedCurrency(Strike);
-    const double charge = optionCharge(state.rates, QTY, Strike, Price, TradeNo);
+    const double charge = optionCharge(state.rates, trade);
     // The charge total first: it is the one value the columns may still refuse.
-    if (CalExpense) {
+    if (trade.CalExpense) {
       auto& add = db.cached(kAddOptionCharge);
       add.bind(1, charge);
       add.bind(2, Sheet);
       if (add.exec() == 0) throw missingSheetRow(Sheet);
-      trade.wrote();
+      unit.wrote();
     }
     auto& update = db.cached(kUpdateStrike);
     update.bind(1, units);
@@ -444,12 +415,9 @@ bool ModifyOption(AppState& state, const std::string& Sheet, double Strike,
     update.bind(4, Strike);
     update.bind(5, OptionType);
     update.exec();
-    trade.wrote();
-    if (writesRow) {
-      appendTrade(db, *dated, OptionType.c_str(), Strike, QTY, Price, TradeNo, TradeNo2, Timed,
-                  Sheet);
-    }
-    trade.release();
+    unit.wrote();
+    if (writesRow) appendTrade(db, *dated, OptionType.c_str(), Strike, trade, Sheet);
+    unit.release();
     window->boolOptionChanged = true;
     markForRefresh(*window);
     return true;

@@ -1,27 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "appstate.h"
+#include "posting.h"
 
 namespace quillon {
 
 // Trade posting: books one trade into its sheet's working copies. Each returns true when the
 // trade was posted in full, false when nothing of it was written (an option strike the ladder
-// lacks is still added to it as a call and put pair). TradeNo -1 marks a reversal, which moves the
+// lacks is still added to it as a call and put pair). A reversal (Posting::kReversal) moves the
 // position and the charge total back and never writes a trade row. A refusal is silent; a failure
 // is logged under MANUALFUTURE, MANUALEQUITY or MANUALOPTION.
-bool ModifyFuture(AppState& state, const std::string& Sheet, int32_t QTY, double Price,
-                  int32_t TradeNo, const std::string& TradeNo2, const std::string& Timed,
-                  bool DBEntry, bool CalExpense);
-bool ModifyEquity(AppState& state, const std::string& Sheet, int32_t QTY, double Price,
-                  int32_t TradeNo, const std::string& TradeNo2, const std::string& Timed,
-                  bool DBEntry, bool CalExpense);
-bool ModifyOption(AppState& state, const std::string& Sheet, double Strike,
-                  const std::string& OptionType, int32_t QTY, double Price, int32_t TradeNo,
-                  const std::string& TradeNo2, const std::string& Timed, bool DBEntry,
-                  bool CalExpense);
+bool ModifyFuture(AppState& state, const Posting& trade);
+bool ModifyEquity(AppState& state, const Posting& trade);
+bool ModifyOption(AppState& state, const Posting& trade);
 
 // The postings of one trade-file load, which runs inside a transaction of its own. While one is
 // alive, posting works the same way with less cost per trade:
@@ -45,8 +40,17 @@ class PostingBatch {
   bool torn() const { return torn_; }
   void markTorn() { torn_ = true; }
 
-  // Posting as without a batch, and the triggers on, for the scope's lifetime: around a message
-  // box, which lets other handlers run (and post their own trades).
+  // What the load does around a message box (see Pause): before it, end its unit of work so that
+  // what it booked is committed and no handler that runs while the box waits writes inside it;
+  // after it, begin a new one. The second must not throw.
+  void aroundBox(std::function<void()> beforeBox, std::function<void()> afterBox) {
+    beforeBox_ = std::move(beforeBox);
+    afterBox_ = std::move(afterBox);
+  }
+
+  // Posting as without a batch, the triggers on and the load's unit of work ended, for the
+  // scope's lifetime: around a message box, which lets other handlers run (and post their own
+  // trades).
   class Pause {
    public:
     explicit Pause(AppState& state);
@@ -65,6 +69,8 @@ class PostingBatch {
   PostingBatch* previous_;
   TriggerSwitch triggers_;
   bool torn_ = false;
+  std::function<void()> beforeBox_;
+  std::function<void()> afterBox_;
 };
 
 // The position rule on plain numbers; FlatQty is 1 for every caller.

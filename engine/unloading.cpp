@@ -54,14 +54,13 @@ bool postReversal(AppState& state, const TrackRow& row) {
   }
   const auto qty = static_cast<int32_t>(negated);
   const std::string timed = state.nowText();
-  if (row.fo == "FUT") {
-    return ModifyFuture(state, row.sheet, qty, row.traded, -1, "-1", timed, true, true);
-  }
-  if (row.fo == "EQ") {
-    return ModifyEquity(state, row.sheet, qty, row.traded, -1, "-1", timed, true, true);
-  }
-  return ModifyOption(state, row.sheet, row.strike, row.fo, qty, row.traded, -1, "-1", timed, true,
-                      true);
+  const bool option = row.fo != "FUT" && row.fo != "EQ";
+  const Posting reversal =
+      Posting::reversal(row.sheet, option ? row.strike : 0.0, option ? row.fo : std::string(), qty,
+                        row.traded, timed);
+  if (row.fo == "FUT") return ModifyFuture(state, reversal);
+  if (row.fo == "EQ") return ModifyEquity(state, reversal);
+  return ModifyOption(state, reversal);
 }
 
 // Reverses the day's trades of one kind and takes them out of the trade book. A trade leaves the

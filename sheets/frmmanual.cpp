@@ -185,8 +185,8 @@ void frmManual::post() {
         return;
       }
       const std::string type = optCall_->isChecked() ? "CE" : "PE";
-      if (ModifyOption(state, sheet, *strike, type, qty, *price, 0, "0", state.nowText(), true,
-                       true)) {
+      if (ModifyOption(state,
+                       Posting::manualOption(sheet, *strike, type, qty, *price, state.nowText()))) {
         sheetWindow->boolRefreshTempSheet = true;
         sheetWindow->boolRefreshMainForm = true;
         sheetWindow->boolOptionChanged = true;
@@ -194,13 +194,13 @@ void frmManual::post() {
         state.app.MsgBox("Error : Manual Option");
       }
     } else if (optFuture_->isChecked()) {
-      if (ModifyFuture(state, sheet, qty, *price, 0, "0", state.nowText(), true, true)) {
+      if (ModifyFuture(state, Posting::manual(sheet, qty, *price, state.nowText()))) {
         sheetWindow->boolRefreshMainForm = true;
       } else {
         state.app.MsgBox("Error : Manual Future");
       }
     } else if (optEquity_->isChecked()) {
-      if (ModifyEquity(state, sheet, qty, *price, 0, "0", state.nowText(), true, true)) {
+      if (ModifyEquity(state, Posting::manual(sheet, qty, *price, state.nowText()))) {
         sheetWindow->boolRefreshMainForm = true;
       } else {
         state.app.MsgBox("Error : Manual Equity");

@@ -1,6 +1,7 @@
 #include "frmmdi.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
@@ -189,6 +190,13 @@ frmSheetList* frmMDI::activeSheetWindow() {
   return sub ? qobject_cast<frmSheetList*>(sub->widget()) : nullptr;
 }
 
+frmSheetList* frmMDI::applicationSheetWindow() {
+  if (!mdi_ || QApplication::activeWindow() != this) return nullptr;
+  QMdiSubWindow* sub = mdi_->activeSubWindow();
+  if (!sub || sub->isHidden()) return nullptr;
+  return qobject_cast<frmSheetList*>(sub->widget());
+}
+
 void frmMDI::updateMenus() {
   QList<QAction*> wanted;
   if (QMdiSubWindow* sub = activeChild()) {
@@ -228,7 +236,9 @@ void frmMDI::tmrSheetList_Timer() {
 void frmMDI::tmrOnlineLoad_Timer() {
   try {
     if (!tmrOnlineLoad_.isActive()) return;
-    if (frmSheetList* sheet = activeSheetWindow()) sheet->Load_Click();
+    // Nothing opens over the workstation lock: the load's messages wait for the unlock.
+    if (state_ && state_->workstationLocked) return;
+    if (frmSheetList* sheet = applicationSheetWindow()) sheet->Load_Click();
   } catch (...) {
     log_.LogError(std::current_exception(), "TMRONLINELOAD");
   }

@@ -82,6 +82,7 @@ class frmMDI : public QMainWindow, public MainWindowPort {
   QMdiArea* mdiArea() override { return mdi_; }
   QWidget* mainWidget() override { return this; }
   frmSheetList* activeSheetWindow() override;
+  frmSheetList* applicationSheetWindow() override;
   void DeleteSheet(const std::string& key) override;
   void ShowSheetList() override;
   void ToggleSheetList(int slot, std::optional<bool>& toggle) override;
@@ -91,10 +92,10 @@ class frmMDI : public QMainWindow, public MainWindowPort {
   QMdiSubWindow* activeChild() const;
 
   // What the settings editor re-runs after saving.
-  void ChangePath();
-  void ChangeFormat();
-  void CheckOnlineLoad();
-  void CheckOnlinePrice();
+  void ChangePath() override;
+  void ChangeFormat() override;
+  void CheckOnlineLoad() override;
+  void CheckOnlinePrice() override;
 
   // Recent files (read from the per-user settings store "MDINote", section "Recent Files").
   void OpenRecentFile(const QString& fileName);

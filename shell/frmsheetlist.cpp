@@ -1,7 +1,5 @@
 #include "frmsheetlist.h"
 
-#include <SQLiteCpp/Statement.h>
-
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -35,11 +33,14 @@
 #include "carryforward.h"
 #include "dailytradefile.h"
 #include "numbers.h"
-#include "optionpricing.h"
 #include "quillonerror.h"
 #include "saving.h"
+#include "sheetstore.h"
+#include "sheettotals.h"
+#include "sheetvaluation.h"
 #include "strikegriddelegate.h"
 #include "strikegridmodel.h"
+#include "tradefilereader.h"
 #include "tradeloader.h"
 #include "tradeposting.h"
 #include "traderecord.h"
@@ -56,11 +57,6 @@ const QColor kOrange(255, 128, 0);
 const QColor kWhite(255, 255, 255);
 const QColor kBlack(0, 0, 0);
 const QColor kSelectedText(0, 192, 192);
-
-constexpr const char* kAllRowsQuery =
-    "SELECT * FROM [TempSheets] WHERE [Sheet] = ? ORDER BY [Strike], [C_P]";
-constexpr const char* kOpenRowsQuery =
-    "SELECT * FROM [TempSheets] WHERE [Sheet] = ? AND [Units] <> 0 ORDER BY [Strike], [C_P]";
 
 // Strike grid column widths in twips, by column; 0 hides the column.
 constexpr std::array<int, 19> kColumnTwips = {800, 230, 900, 900, 800, 550, 600, 700, 700, 700,
@@ -80,37 +76,6 @@ class TypedLengthValidator : public QValidator {
  private:
   int max_;
 };
-
-QuillonError noCurrentRecord() {
-  return QuillonError(3021, "Provider",
-                      "Either BOF or EOF is True, or the current record has been deleted. "
-                      "Requested operation requires a current record.");
-}
-
-int32_t checked32(int64_t v) {
-  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
-    throw QuillonError(errnum::Overflow, "QUILLON2007", "Overflow");
-  }
-  return static_cast<int32_t>(v);
-}
-
-std::string wholeText(int32_t v) { return std::to_string(v); }
-
-// A stored column as the plain decimal text a box shows.
-std::string columnText(const SQLite::Column& c) {
-  if (c.isNull()) return "0";
-  if (c.isText()) {
-    const std::string t = c.getString();
-    if (auto n = readNumber(t)) return decimalText(*n);
-    return t;
-  }
-  return decimalText(c.getDouble());
-}
-
-std::optional<double> optionalSum(const SQLite::Column& c) {
-  if (c.isNull()) return std::nullopt;
-  return c.getDouble();
-}
 
 int twipsToPixels(int twips, const QWidget* w) {
   const int dpi = w != nullptr ? w->logicalDpiX() : 96;
@@ -508,20 +473,20 @@ void frmSheetList::buildMenus() {
        [this] { runTrapped("MDICARRYFW", [this] { CarryForwardUnits(ctx_.state); }); });
   item(manual, "mnuNetPosition", "&Net Position", QKeySequence(Qt::CTRL | Qt::Key_N),
        [this] { showWindow(WindowId::NetPosition); });
-  item(
-      manual, "mnuSpanLoad", "&Span File", {}, [] {}, false);
+  item(manual, "mnuSpanLoad", "&Span File", {},
+       [this] { ctx_.launchers.run(CommandId::SpanLoad); });
   item(manual, "mnuSettings", "Se&ttings", QKeySequence(Qt::CTRL | Qt::Key_T),
        [this] { showWindow(WindowId::Settings); });
-  item(
-      manual, "mnuScriptMaster", "Script Master", {}, [] {}, false);
+  item(manual, "mnuScriptMaster", "Script Master", {},
+       [this] { showWindow(WindowId::ScriptMaster); });
   item(
       manual, "mnuAutoSquareOff", "Auto Square Off", {}, [] {}, false);
   item(manual, "mnuLoadTradeFile", "Load Trade File", QKeySequence(Qt::CTRL | Qt::Key_L),
        [this] { mnuLoadTradeFile_Click(); });
   item(manual, "mnuLoadAtOnce", "Load At Once", QKeySequence(Qt::CTRL | Qt::Key_A),
        [this] { showWindow(WindowId::AtOnce); });
-  item(
-      manual, "mnuColumnProfile", "Column Profile", {}, [] {}, false);
+  item(manual, "mnuColumnProfile", "Column Profile", {},
+       [this] { showWindow(WindowId::ColumnProfile); });
   item(manual, "mnuAddStrike", "&Add Strike", {}, [this] { showWindow(WindowId::AddStrike); });
 
   command("Charges", "&Charges", [this] { showWindow(WindowId::Charges); });
@@ -578,6 +543,34 @@ std::string frmSheetList::boxText(const std::string& name) const {
 
 void frmSheetList::setBoxText(const std::string& name, const std::string& text) {
   if (QLineEdit* b = box(name)) setText(b, text);
+}
+
+void frmSheetList::setAggregateBox(AggregateBox which, const std::string& text) {
+  QLineEdit* b = nullptr;
+  switch (which) {
+    case AggregateBox::FutureUnits:
+      b = txtFutureAgg;
+      break;
+    case AggregateBox::FuturePrice:
+      b = txtFutureTradedAgg;
+      break;
+    case AggregateBox::EquityUnits:
+      b = txtEquityAgg;
+      break;
+    case AggregateBox::EquityPrice:
+      b = txtEquityTradedAgg;
+      break;
+    case AggregateBox::DeltaNeutral:
+      b = txtDeltaNeutralAgg;
+      break;
+    case AggregateBox::DNFuture:
+      b = txtDNFutureAgg;
+      break;
+    case AggregateBox::DNEquity:
+      b = txtDNEquityAgg;
+      break;
+  }
+  if (b != nullptr) setText(b, text);
 }
 
 void frmSheetList::setText(QLineEdit* b, const std::string& text) {
@@ -702,6 +695,22 @@ void frmSheetList::closeEvent(QCloseEvent* event) {
 bool frmSheetList::eventFilter(QObject* watched, QEvent* event) {
   auto* widget = qobject_cast<QWidget*>(watched);
   switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress: {
+      // Ctrl+A is the menu's "Load At Once" everywhere in the window: it comes before the boxes'
+      // and the grid's own select-all. The window claims the key from the shortcut map (so that
+      // the menu bar's copy of the key does not run it a second time) and runs the item itself.
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (widget == nullptr || key->key() != Qt::Key_A ||
+          (key->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier) {
+        break;
+      }
+      event->accept();
+      if (event->type() == QEvent::KeyPress && !key->isAutoRepeat()) {
+        if (auto* item = findChild<QAction*>("mnuLoadAtOnce")) item->trigger();
+      }
+      return true;
+    }
     case QEvent::KeyRelease: {
       auto* key = static_cast<QKeyEvent*>(event);
       if (key->isAutoRepeat() || widget == nullptr) break;
@@ -885,51 +894,44 @@ void frmSheetList::OpenSheet() {
   }
   try {
     const std::string symbol = key.size() > 3 ? key.substr(0, key.size() - 3) : std::string();
-    {
-      SQLite::Statement& q =
-          state.db.cached("SELECT [LotSize], [ExpMargin] FROM [ScriptMaster] WHERE [Symbol] = ?");
-      q.bind(1, symbol);
-      if (!q.executeStep()) {
-        q.reset();
-        // The sheet opens all the same; its totals need the lot size and report it.
-        reportFailure("SHEETOPEN", std::make_exception_ptr(QuillonError(
-                                       3021, "QUILLON2007", "No ScriptMaster row for " + symbol)));
-      } else {
-        varLotSize = q.getColumn(0).isNull() ? 0 : whole(q.getColumn(0).getDouble());
-        varExpMargin = q.getColumn(1).isNull() ? 0 : q.getColumn(1).getDouble();
-        q.reset();
-      }
+    if (const auto p = ReadSymbolParameters(state, symbol)) {
+      varLotSize = p->LotSize;
+      varExpMargin = p->ExpMargin;
+    } else {
+      // The sheet opens all the same; its totals need the lot size and report it.
+      reportFailure("SHEETOPEN", std::make_exception_ptr(QuillonError(
+                                     3021, "QUILLON2007", "No ScriptMaster row for " + symbol)));
     }
-    std::string expiry;
-    {
-      SQLite::Statement& q = state.db.cached(
-          "SELECT [Sheet], [Balance], [Expense], [ExpFuture], [ExpEquity], [ExpOptions], [Market], "
-          "[CallIV], [PutIV], [Delta], [Gamma], [Vega], [Theta], [Rho], [Future], [Traded], "
-          "[Equity], [ETraded], [FutR], [EquR], [CallR], [PutR], [Expiry], [IntRate] "
-          "FROM [TempSheetList] WHERE [Sheet] = ?");
-      q.bind(1, key);
-      if (!q.executeStep()) {
-        q.reset();
-        throw noCurrentRecord();
-      }
-      setText(txtSymbol, q.getColumn(0).getString());
-      QLineEdit* const order[] = {txtBalance,      txtExpTotal,    txtExpFuture,    txtExpEquity,
-                                  txtExpOption,    txtMarket,      txtCallIV,       txtPutIV,
-                                  txtDelta,        txtGamma,       txtVega,         txtTheta,
-                                  txtRho,          txtFuture,      txtFutureTraded, txtEquity,
-                                  txtEquityTraded, txtFutureGainR, txtEquityGainR,  txtCallGainR,
-                                  txtPutGainR};
-      int column = 1;
-      for (QLineEdit* b : order) setText(b, columnText(q.getColumn(column++)));
-      expiry = q.getColumn(22).getString();
-      setText(txtExpiry, expiry);
-      varIntRate = (q.getColumn(23).isNull() ? 0.0 : q.getColumn(23).getDouble()) / 100;
-      varDivYield = 0;
-      q.reset();
-    }
+    const SheetOpeningRow row = ReadSheetOpeningRow(state, key);
+    setText(txtSymbol, row.Sheet);
+    const std::pair<QLineEdit*, const std::string*> boxes[] = {{txtBalance, &row.Balance},
+                                                               {txtExpTotal, &row.Expense},
+                                                               {txtExpFuture, &row.ExpFuture},
+                                                               {txtExpEquity, &row.ExpEquity},
+                                                               {txtExpOption, &row.ExpOptions},
+                                                               {txtMarket, &row.Market},
+                                                               {txtCallIV, &row.CallIV},
+                                                               {txtPutIV, &row.PutIV},
+                                                               {txtDelta, &row.Delta},
+                                                               {txtGamma, &row.Gamma},
+                                                               {txtVega, &row.Vega},
+                                                               {txtTheta, &row.Theta},
+                                                               {txtRho, &row.Rho},
+                                                               {txtFuture, &row.Future},
+                                                               {txtFutureTraded, &row.Traded},
+                                                               {txtEquity, &row.Equity},
+                                                               {txtEquityTraded, &row.ETraded},
+                                                               {txtFutureGainR, &row.FutR},
+                                                               {txtEquityGainR, &row.EquR},
+                                                               {txtCallGainR, &row.CallR},
+                                                               {txtPutGainR, &row.PutR}};
+    for (const auto& [b, text] : boxes) setText(b, *text);
+    setText(txtExpiry, row.Expiry);
+    varIntRate = row.IntRate / 100;
+    varDivYield = 0;
     const Date today = state.today();
     setText(txtToday, formatDate(today));
-    const auto expiryDate = parseDate(expiry);
+    const auto expiryDate = parseDate(row.Expiry);
     if (!expiryDate) {
       throw QuillonError(errnum::TypeMismatch, "QUILLON2007", "Type mismatch");
     }
@@ -944,13 +946,7 @@ void frmSheetList::OpenSheet() {
     varLastMarket = value(txtMarket);
     varLastCallIV = whole(value(txtCallIV));
     varLastPutIV = value(txtPutIV);
-    {
-      SQLite::Statement& u =
-          state.db.cached("UPDATE [TempSheetList] SET [Days] = ? WHERE [Sheet] = ?");
-      u.bind(1, whole(value(txtDays)));
-      u.bind(2, key);
-      u.exec();
-    }
+    StoreSheetDays(state, key, whole(value(txtDays)));
     for (QLineEdit* b : {txtMarket, txtDays, txtCallIV, txtPutIV}) b->setEnabled(true);
     MSHFlexGrid1->setEnabled(true);
   } catch (...) {
@@ -990,112 +986,16 @@ void frmSheetList::RefreshTempSheet() {
     state.app.MsgBox("First Load a Sheet", MsgButtons::OK);
     return;
   }
-  Database& db = state.db;
-  {
-    SQLite::Statement& q = db.cached(
-        "SELECT [Market], [Days], [CallIV], [PutIV] FROM [TempSheetList] WHERE [Sheet] = ?");
-    q.bind(1, key);
-    if (!q.executeStep()) {
-      q.reset();
-      throw noCurrentRecord();
-    }
-    setText(txtMarket, columnText(q.getColumn(0)));
-    setText(txtDays, columnText(q.getColumn(1)));
-    setText(txtCallIV, columnText(q.getColumn(2)));
-    setText(txtPutIV, columnText(q.getColumn(3)));
-    q.reset();
-  }
-  const double spot = value(txtMarket);
-  const double years = value(txtDays) / 365;
-  const double callIV = value(txtCallIV);
-  const double putIV = value(txtPutIV);
-
-  // The strikes of the call rows, read in full before the first write.
-  std::vector<double> strikes;
-  {
-    SQLite::Statement& q =
-        db.cached("SELECT [Strike] FROM [TempSheets] WHERE [Sheet] = ? AND [C_P] = 'CE'");
-    q.bind(1, key);
-    while (q.executeStep()) strikes.push_back(q.getColumn(0).getDouble());
-  }
-
-  const OptionPricing pricing(state.app, state.poLog);
-  Savepoint writes(db);
-  {
-    SQLite::Statement& u =
-        db.cached("UPDATE [TempSheets] SET [IV] = ? WHERE [Sheet] = ? AND [C_P] = ?");
-    u.bind(1, callIV);
-    u.bind(2, key);
-    u.bind(3, "CE");
-    u.exec();
-    u.reset();
-    u.bind(1, putIV);
-    u.bind(2, key);
-    u.bind(3, "PE");
-    u.exec();
-  }
-  SQLite::Statement& update = db.cached(
-      // Each value goes in already in its column's stored form (the connection's column
-      // functions), so the row is written once, not written and then rewritten.
-      "UPDATE [TempSheets] SET [Price] = jet_currency(?1), [Delta] = jet_currency(?2), "
-      "[Gamma] = jet_currency(?3), [Theta] = jet_currency(?4), [Vega] = jet_currency(?5), "
-      "[Rho] = jet_currency(?6), [DVal] = jet_currency(?7 * [Units]), "
-      "[GVal] = jet_currency(?8 * [Units]), [TVal] = jet_currency(?9 * [Units]), "
-      "[VVal] = jet_currency(?10 * [Units]), [RVal] = jet_currency(?11 * [Units]) "
-      "WHERE [Sheet] = ?12 AND [Strike] = ?13 AND [C_P] = ?14");
-  auto valueLeg = [&](const char* type, double strike, double volatility) {
-    const auto g = pricing.AllGreeks("BAS", type, spot, strike, years, varIntRate, varDivYield,
-                                     volatility / 100);
-    if (!g) {
-      state.app.setStatusText(2, "Invalid Option Pricing");
-      return;
-    }
-    update.reset();
-    update.clearBindings();
-    update.bind(1, roundEven(g->OptPrice, 2));
-    update.bind(2, 100 * g->OptDelta);
-    update.bind(3, 100 * g->OptGamma);
-    update.bind(4, g->OptTheta);
-    update.bind(5, 100 * g->OptVega);
-    update.bind(6, 100 * g->OptRho);
-    update.bind(7, g->OptDelta);
-    update.bind(8, g->OptGamma);
-    update.bind(9, g->OptTheta);
-    update.bind(10, g->OptVega);
-    update.bind(11, 100 * g->OptRho);
-    update.bind(12, key);
-    update.bind(13, strike);
-    update.bind(14, type);
-    update.exec();
-  };
-  for (double strike : strikes) {
-    valueLeg("CE", strike, callIV);
-    valueLeg("PE", strike, putIV);
-  }
-  update.reset();
-  writes.release();
-
-  SQLite::Statement& sums = db.cached(
-      "SELECT SUM([Units] * [Delta]), SUM([Units] * [Gamma]), SUM([Units] * [Vega]), "
-      "SUM([Units] * [Theta]), SUM([Units] * [Rho]) FROM [TempSheets] WHERE [Sheet] = ?");
-  sums.bind(1, key);
-  sums.executeStep();
-  if (sums.getColumn(0).isNull()) {
-    for (QLineEdit* b : {txtDelta, txtGamma, txtTheta, txtVega, txtRho}) setText(b, "0");
-  } else {
-    const double d = sums.getColumn(0).getDouble();
-    const double g = sums.getColumn(1).getDouble();
-    const double v = sums.getColumn(2).getDouble();
-    const double t = sums.getColumn(3).getDouble();
-    const double r = sums.getColumn(4).getDouble();
-    sums.reset();
-    setText(txtDelta, wholeText(whole(d / 100)));
-    setText(txtGamma, decimalText(roundEven(g / 100, 2)));
-    setText(txtTheta, wholeText(whole(t)));
-    setText(txtVega, wholeText(whole(v / 100)));
-    setText(txtRho, wholeText(whole(r / 100)));
-  }
-  sums.reset();
+  const SheetValuation v = RefreshSheetValuation(state, key, varIntRate);
+  setText(txtMarket, v.Market);
+  setText(txtDays, v.Days);
+  setText(txtCallIV, v.CallIV);
+  setText(txtPutIV, v.PutIV);
+  setText(txtDelta, v.totals.Delta);
+  setText(txtGamma, v.totals.Gamma);
+  setText(txtTheta, v.totals.Theta);
+  setText(txtVega, v.totals.Vega);
+  setText(txtRho, v.totals.Rho);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1103,176 +1003,56 @@ void frmSheetList::RefreshTempSheet() {
 
 void frmSheetList::RefreshMainForm() {
   AppState& state = ctx_.state;
-  Database& db = state.db;
   const std::string key = sheetKey();
-
-  // 1. The stored row into the boxes, and the two sums over it.
-  std::optional<double> futureRealised, equityRealised;
-  {
-    SQLite::Statement& q = db.cached(
-        "SELECT [Market], [CallIV], [PutIV], [Days], [Future], [Traded], [Equity], [ETraded], "
-        "[Expense], [ExpFuture], [ExpEquity], [ExpOptions], "
-        "CASE WHEN [Future] = 0 THEN [Traded] END, CASE WHEN [Equity] = 0 THEN [ETraded] END "
-        "FROM [TempSheetList] WHERE [Sheet] = ?");
-    q.bind(1, key);
-    if (!q.executeStep()) {
-      q.reset();
-      throw noCurrentRecord();
-    }
-    QLineEdit* const order[] = {txtMarket,   txtCallIV,       txtPutIV,     txtDays,
-                                txtFuture,   txtFutureTraded, txtEquity,    txtEquityTraded,
-                                txtExpTotal, txtExpFuture,    txtExpEquity, txtExpOption};
-    int column = 0;
-    for (QLineEdit* b : order) setText(b, columnText(q.getColumn(column++)));
-    futureRealised = optionalSum(q.getColumn(12));
-    equityRealised = optionalSum(q.getColumn(13));
-    q.reset();
-  }
-
-  // The sums over the strike rows, each as its own aggregate: no value when no row qualifies.
-  SQLite::Statement& q = db.cached(
-      "SELECT "
-      "SUM(CASE WHEN [Units] <= 0 AND [Traded] >= 0 THEN [Units] * [Traded] END), "
-      "SUM(CASE WHEN [Units] <= 0 AND [Traded] <= 0 THEN [Units] * [Traded] END), "
-      "SUM(CASE WHEN [Units] >= 0 AND [Traded] >= 0 THEN [Units] * [Traded] END), "
-      "SUM(CASE WHEN [Units] >= 0 AND [Traded] <= 0 THEN [Units] * [Traded] END), "
-      "SUM([Units] * [Traded]), "
-      "SUM(CASE WHEN [C_P] = 'CE' THEN [Units] * [Price] END), "
-      "SUM(CASE WHEN [C_P] = 'PE' THEN [Units] * [Price] END), "
-      "SUM(CASE WHEN [C_P] = 'CE' AND [Units] = 0 THEN [Traded] END), "
-      "SUM(CASE WHEN [C_P] = 'PE' AND [Units] = 0 THEN [Traded] END), "
-      "SUM(CASE WHEN [C_P] = 'CE' AND [Units] >= 0 THEN [Units] END), "
-      "SUM(CASE WHEN [C_P] = 'CE' AND [Units] <= 0 THEN [Units] END), "
-      "SUM(CASE WHEN [C_P] = 'PE' AND [Units] >= 0 THEN [Units] END), "
-      "SUM(CASE WHEN [C_P] = 'PE' AND [Units] <= 0 THEN [Units] END), "
-      "SUM([Units] * [Delta]) "
-      "FROM [TempSheets] WHERE [Sheet] = ?");
-  q.bind(1, key);
-  q.executeStep();
-  std::array<std::optional<double>, 14> s;
-  for (int i = 0; i < 14; ++i) s[static_cast<size_t>(i)] = optionalSum(q.getColumn(i));
-  q.reset();
-  auto sumOr0 = [](const std::optional<double>& v, double sign) -> std::string {
-    return v ? wholeText(whole(sign * *v)) : std::string("0");
+  TotalsInputs in;
+  in.Delta = value(txtDelta);
+  in.Gamma = value(txtGamma);
+  in.Vega = value(txtVega);
+  in.Theta = value(txtTheta);
+  in.Rho = value(txtRho);
+  in.InitMargin = value(txtInitMargin);
+  in.LotSize = varLotSize;
+  in.ExpMargin = varExpMargin;
+  // Steps 1 to 13 and the stored row of step 16, in the engine.
+  const SheetTotals t = RefreshSheetTotals(state, key, in);
+  const std::pair<QLineEdit*, const std::string*> boxes[] = {
+      {txtMarket, &t.Market},
+      {txtCallIV, &t.CallIV},
+      {txtPutIV, &t.PutIV},
+      {txtDays, &t.Days},
+      {txtFuture, &t.Future},
+      {txtFutureTraded, &t.FutureTraded},
+      {txtEquity, &t.Equity},
+      {txtEquityTraded, &t.EquityTraded},
+      {txtExpTotal, &t.ExpTotal},
+      {txtExpFuture, &t.ExpFuture},
+      {txtExpEquity, &t.ExpEquity},
+      {txtExpOption, &t.ExpOption},
+      {txtExposure, &t.Exposure},
+      {txtPremiumGain, &t.PremiumGain},
+      {txtCallGainU, &t.CallGainU},
+      {txtPutGainU, &t.PutGainU},
+      {txtFutureGainU, &t.FutureGainU},
+      {txtEquityGainU, &t.EquityGainU},
+      {txtCallGainR, &t.CallGainR},
+      {txtPutGainR, &t.PutGainR},
+      {txtFutureGainR, &t.FutureGainR},
+      {txtEquityGainR, &t.EquityGainR},
+      {txtBalance, &t.Balance},
+      {txtNetBalance, &t.NetBalance},
+      {txtCallLong, &t.CallLong},
+      {txtCallShort, &t.CallShort},
+      {txtCallNet, &t.CallNet},
+      {txtPutLong, &t.PutLong},
+      {txtPutShort, &t.PutShort},
+      {txtPutNet, &t.PutNet},
+      {txtDeltaNeutral, &t.DeltaNeutral},
+      {txtDNFuture, &t.DNFuture},
+      {txtDNEquity, &t.DNEquity},
   };
-
-  // 2. Option exposure: the four partial sums, each made whole on its own.
-  setText(txtExposure, sumOr0(s[0], -1));
-  if (s[1]) setText(txtExposure, wholeText(whole(value(txtExposure) + whole(*s[1]))));
-  if (s[2]) setText(txtExposure, wholeText(whole(value(txtExposure) + whole(*s[2]))));
-  if (s[3]) setText(txtExposure, wholeText(whole(value(txtExposure) + whole(-*s[3]))));
-
-  // 3. Futures and equity exposure, then in units of ten million.
-  setText(txtExposure, decimalText(value(txtExposure) + std::fabs(value(txtFuture)) *
-                                                            std::fabs(value(txtFutureTraded))));
-  setText(txtExposure, decimalText(value(txtExposure) + std::fabs(value(txtEquity)) *
-                                                            std::fabs(value(txtEquityTraded))));
-  setText(txtExposure, formatFixed(value(txtExposure) / 10000000.0, 4));
-
-  // 4. Premium balance.
-  setText(txtPremiumGain, sumOr0(s[4], -1));
-  // 5. Value of the open options.
-  setText(txtCallGainU, sumOr0(s[5], 1));
-  setText(txtPutGainU, sumOr0(s[6], 1));
-  // 6. Unrealised futures and equity results.
-  setText(txtFutureGainU,
-          wholeText(whole((value(txtMarket) - value(txtFutureTraded)) * value(txtFuture))));
-  setText(txtEquityGainU,
-          wholeText(whole((value(txtMarket) - value(txtEquityTraded)) * value(txtEquity))));
-  // 7. Realised results.
-  setText(txtCallGainR, sumOr0(s[7], 1));
-  setText(txtPutGainR, sumOr0(s[8], 1));
-  setText(txtFutureGainR, sumOr0(futureRealised, 1));
-  setText(txtEquityGainR, sumOr0(equityRealised, 1));
-  // 8. Balance.
-  {
-    double b = value(txtPremiumGain);
-    for (QLineEdit* part : {txtFutureGainU, txtFutureGainR, txtEquityGainU, txtEquityGainR,
-                            txtCallGainU, txtCallGainR, txtPutGainU, txtPutGainR}) {
-      b += value(part);
-    }
-    setText(txtBalance, wholeText(whole(b)));
-  }
-  // 9. Expenses and net balance.
-  setText(txtExpTotal,
-          wholeText(checked32(int64_t{whole(value(txtExpFuture))} + whole(value(txtExpEquity)) +
-                              whole(value(txtExpOption)))));
-  setText(txtNetBalance,
-          wholeText(checked32(int64_t{whole(value(txtBalance))} - whole(value(txtExpTotal)))));
-  // 10. Option units.
-  setText(txtCallLong, sumOr0(s[9], 1));
-  setText(txtCallShort, sumOr0(s[10], 1));
-  setText(txtPutLong, sumOr0(s[11], 1));
-  setText(txtPutShort, sumOr0(s[12], 1));
-  setText(txtCallNet, decimalText(value(txtCallLong) + value(txtCallShort)));
-  setText(txtPutNet, decimalText(value(txtPutLong) + value(txtPutShort)));
-  // 11. Kept for the stored row only.
-  const int32_t primR = checked32(int64_t{whole(value(txtPremiumGain))} +
-                                  whole(value(txtCallGainR)) + whole(value(txtPutGainR)));
-  const double stock = whole(value(txtEquity)) >= 0 ? value(txtMarket) * value(txtEquity) : 0.0;
-  // 12. Delta-neutral quantity and its split into whole lots and equity.
-  const int32_t dn = checked32(
-      -(int64_t{whole(value(txtDelta))} + whole(value(txtFuture)) + whole(value(txtEquity))));
-  setText(txtDeltaNeutral, wholeText(dn));
-  const int32_t lot = whole(varLotSize);
-  if (lot == 0) throw QuillonError(errnum::DivisionByZero, "QUILLON2007", "Division by zero");
-  setText(txtDNFuture, wholeText(checked32(int64_t{whole(static_cast<double>(dn) / lot)} * lot)));
-  setText(txtDNEquity, wholeText(checked32(int64_t{dn} - whole(value(txtDNFuture)))));
-
-  Savepoint writes(db);
-  // 13. Delta-neutral quantity of each strike row. A quotient beyond the whole-number range (a
-  // strike whose delta rounds to almost nothing) is stored as 0, like a delta of 0.
-  if (s[13]) {
-    SQLite::Statement& u = db.cached(
-        "UPDATE [TempSheets] SET [DNeutral] = jet_long(CASE WHEN ((?1 / [Delta]) * 100) < "
-        "2147483647.5 AND ((?1 / [Delta]) * 100) > -2147483648.5 THEN (?1 / [Delta]) * 100 "
-        "ELSE 0 END) "
-        "WHERE [Sheet] = ?2 AND [Delta] <> 0");
-    u.bind(1, static_cast<double>(dn));
-    u.bind(2, key);
-    u.exec();
-  }
-  {
-    SQLite::Statement& u =
-        db.cached("UPDATE [TempSheets] SET [DNeutral] = 0 WHERE [Sheet] = ? AND [Delta] = 0");
-    u.bind(1, key);
-    u.exec();
-  }
+  for (const auto& [b, text] : boxes) setText(b, *text);
   // 14, 15. The grid re-read; the boxes written above show their new texts at the pump below.
   CheckMiniMax();
-  // 16. The stored row.
-  {
-    SQLite::Statement& u = db.cached(
-        "UPDATE [TempSheetList] SET [Balance] = ?, [Expense] = ?, [Market] = ?, [CallIV] = ?, "
-        "[PutIV] = ?, [SPAN Margin] = ?, [Exposure] = ?, [Exposure Margin] = ?, [DNeutral] = ?, "
-        "[Delta] = ?, [Gamma] = ?, [Vega] = ?, [Theta] = ?, [Rho] = ?, [Future] = ?, "
-        "[Traded] = ?, [Equity] = ?, [ETraded] = ?, [FutR] = ?, [EquR] = ?, [CallR] = ?, "
-        "[PutR] = ?, [FutU] = ?, [EquU] = ?, [CallU] = ?, [PutU] = ?, [ExpFuture] = ?, "
-        "[ExpEquity] = ?, [ExpOptions] = ?, [Days] = ?, [Prim] = ?, [PrimR] = ?, [Stock] = ? "
-        "WHERE [Sheet] = ?");
-    int i = 1;
-    u.bind(i++, value(txtBalance));
-    u.bind(i++, value(txtExpTotal));
-    u.bind(i++, roundEven(value(txtMarket), 2));
-    u.bind(i++, value(txtCallIV));
-    u.bind(i++, value(txtPutIV));
-    u.bind(i++, value(txtInitMargin));
-    u.bind(i++, value(txtExposure));
-    u.bind(i++, value(txtExposure) * varExpMargin / 100 * 10000000);
-    for (QLineEdit* b :
-         {txtDeltaNeutral, txtDelta,       txtGamma,        txtVega,      txtTheta,
-          txtRho,          txtFuture,      txtFutureTraded, txtEquity,    txtEquityTraded,
-          txtFutureGainR,  txtEquityGainR, txtCallGainR,    txtPutGainR,  txtFutureGainU,
-          txtEquityGainU,  txtCallGainU,   txtPutGainU,     txtExpFuture, txtExpEquity,
-          txtExpOption,    txtDays,        txtPremiumGain}) {
-      u.bind(i++, value(b));
-    }
-    u.bind(i++, primR);
-    u.bind(i++, stock);
-    u.bind(i++, key);
-    u.exec();
-  }
-  writes.release();
   // 17 to 20.
   state.app.DoEvents();
   AggregateGreeks(state, key);
@@ -1334,15 +1114,8 @@ void frmSheetList::applyInput(InputBox which) {
 }
 
 void frmSheetList::storeInputs() {
-  SQLite::Statement& u = ctx_.state.db.cached(
-      "UPDATE [TempSheetList] SET [Market] = ?, [Days] = ?, [CallIV] = ?, [PutIV] = ? "
-      "WHERE [Sheet] = ?");
-  u.bind(1, value(txtMarket));
-  u.bind(2, value(txtDays));
-  u.bind(3, value(txtCallIV));
-  u.bind(4, value(txtPutIV));
-  u.bind(5, sheetKey());
-  u.exec();
+  StoreSheetInputs(ctx_.state, sheetKey(), value(txtMarket), value(txtDays), value(txtCallIV),
+                   value(txtPutIV));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1357,22 +1130,19 @@ void frmSheetList::applyColumnWidths() {
 }
 
 void frmSheetList::bindGrid(bool openRowsOnly) {
-  SQLite::Statement& q = ctx_.state.db.cached(openRowsOnly ? kOpenRowsQuery : kAllRowsQuery);
-  q.bind(1, caption_.empty() ? sheetKey() : caption_);
+  StrikeGridRows stored =
+      ReadStrikeGrid(ctx_.state, caption_.empty() ? sheetKey() : caption_, openRowsOnly);
   QStringList header;
-  for (int c = 0; c < q.getColumnCount(); ++c) header << QString::fromUtf8(q.getColumnName(c));
+  for (const std::string& c : stored.columns) header << QString::fromStdString(c);
   std::vector<std::vector<StrikeGridModel::Cell>> rows;
-  while (q.executeStep()) {
-    std::vector<StrikeGridModel::Cell> row(static_cast<size_t>(header.size()));
-    for (int c = 0; c < header.size(); ++c) {
-      const SQLite::Column col = q.getColumn(c);
-      if (col.isNull()) continue;
-      row[static_cast<size_t>(c)].text =
-          col.isText() ? QString::fromStdString(col.getString()) : qs(decimalText(col.getDouble()));
+  rows.reserve(stored.rows.size());
+  for (const auto& storedRow : stored.rows) {
+    std::vector<StrikeGridModel::Cell> row(storedRow.size());
+    for (size_t c = 0; c < storedRow.size(); ++c) {
+      if (storedRow[c]) row[c].text = QString::fromStdString(*storedRow[c]);
     }
     rows.push_back(std::move(row));
   }
-  q.reset();
   const QModelIndex current = MSHFlexGrid1->currentIndex();
   const int row = current.row();
   const int column = current.column();
@@ -1575,19 +1345,14 @@ void frmSheetList::mnuLoadTradeFile_Click() {
 void frmSheetList::TradeLoadSheetText(const std::string& strFile) {
   AppState& state = ctx_.state;
   try {
-    std::ifstream in(strFile, std::ios::binary);
-    if (!in) throw QuillonError(errnum::FileNotFound, "QUILLON2007", "File not found");
+    TradeFileReader in(strFile);
     const std::string key = sheetKey();
     const std::string symbol = key.size() > 3 ? key.substr(0, key.size() - 3) : std::string();
     int32_t market = whole(value(txtMarket));
     bool marketTaken = false;
     boolLoad = true;
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      const TradeLine parsed = ReadTradeRecord(line);
-      if (parsed.skip != LineSkip::None) continue;
-      const TradeRecord& rec = parsed.record;
+    TradeRecord rec;
+    while (in.nextRecord(rec)) {
       const auto expiry = parseDate(txtExpiry->text().toStdString());
       if (rec.kind == TradeKind::Equity) {
         if (rec.symbol != symbol) continue;
@@ -1603,19 +1368,7 @@ void frmSheetList::TradeLoadSheetText(const std::string& strFile) {
       if (rec.defect != RecordDefect::None) continue;
       const std::string bookSheet =
           rec.kind == TradeKind::Equity ? FirstSheetOfSymbol(state, key) : key;
-      {
-        SQLite::Statement& dup = state.db.cached(kLoadedTradeQuery);
-        dup.bind(1, bookSheet);
-        dup.bind(2, rec.TradeNo);
-        dup.bind(3, rec.TradeNo2);
-        dup.bind(4, rec.Timed);
-        dup.bind(5, rec.Dated);
-        dup.bind(6, roundEven(rec.Price, 4));
-        dup.bind(7, rec.QTY);
-        const bool loaded = dup.executeStep();
-        dup.reset();
-        if (loaded) continue;
-      }
+      if (AlreadyLoaded(state.db, bookSheet, rec)) continue;
       if (!expiry) throw QuillonError(errnum::TypeMismatch, "QUILLON2007", "Type mismatch");
       const int days = daysBetween(rec.tradeDate, *expiry);
       if (days < 0) continue;
@@ -1624,25 +1377,12 @@ void frmSheetList::TradeLoadSheetText(const std::string& strFile) {
         txtDays_LostFocus();
       }
       varLoadDate = rec.Timed;
-      bool posted = false;
-      switch (rec.kind) {
-        case TradeKind::Equity:
-          posted = ModifyEquity(state, key, rec.QTY, rec.Price, rec.TradeNo, rec.TradeNo2,
-                                rec.Timed, true, true);
-          break;
-        case TradeKind::Future:
-          posted = ModifyFuture(state, key, rec.QTY, rec.Price, rec.TradeNo, rec.TradeNo2,
-                                rec.Timed, true, true);
-          break;
-        case TradeKind::Option:
-          posted = ModifyOption(state, key, rec.Strike, rec.OptionType, rec.QTY, rec.Price,
-                                rec.TradeNo, rec.TradeNo2, rec.Timed, true, true);
-          break;
-        case TradeKind::Other:
-          state.app.MsgBox("Not valid.", MsgButtons::OK);
-          continue;
+      const PostOutcome outcome = PostTradeRecord(state, rec, key);
+      if (outcome == PostOutcome::NotValid) {
+        state.app.MsgBox("Not valid.", MsgButtons::OK);
+        continue;
       }
-      if (!posted) {
+      if (outcome == PostOutcome::Refused) {
         state.app.MsgBox("Invalid", MsgButtons::OK);
         continue;
       }
@@ -1651,14 +1391,7 @@ void frmSheetList::TradeLoadSheetText(const std::string& strFile) {
         marketTaken = true;
       }
     }
-    in.close();
-    if (marketTaken) {
-      SQLite::Statement& u =
-          state.db.cached("UPDATE [TempSheetList] SET [Market] = ? WHERE [Sheet] = ?");
-      u.bind(1, market);
-      u.bind(2, key);
-      u.exec();
-    }
+    if (marketTaken) StoreSheetMarket(state, key, market);
     update();
     RefreshFlexGrids();
     boolLoad = false;

@@ -57,7 +57,7 @@ class frmSheetList : public QWidget, public SheetWindow {
   // Opening, valuation and totals.
   void OpenSheet();
   void RefreshFlexGrids() override;
-  void RefreshMainForm();
+  void RefreshMainForm() override;
   void RefreshTempSheet();
 
   // The input boxes' apply procedures.
@@ -82,6 +82,7 @@ class frmSheetList : public QWidget, public SheetWindow {
   std::string caption() const override { return caption_; }
   std::string boxText(const std::string& box) const override;
   void setBoxText(const std::string& box, const std::string& text) override;
+  void setAggregateBox(AggregateBox box, const std::string& text) override;
   void setTradeFolders(const std::string& folder0, const std::string& folder1) override;
   // Paints the window at once.
   void repaint() override { QWidget::repaint(); }

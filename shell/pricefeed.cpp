@@ -82,7 +82,7 @@ PriceFeed::PriceFeed(ShellContext& ctx, QTimer& tmrOnlineLoad, QTimer& tmrOnline
                      QObject* parent)
     : PriceFeed(
           ctx.state, tmrOnlineLoad, tmrOnlinePrice,
-          [&main = ctx.main] { return main.activeSheetWindow() != nullptr; }, parent) {}
+          [&main = ctx.main] { return main.applicationSheetWindow() != nullptr; }, parent) {}
 
 PriceFeed::~PriceFeed() {
   // No signal of the socket may reach this object while it is being taken apart.

@@ -29,6 +29,11 @@ class MainWindowPort {
   virtual QWidget* mainWidget() = 0;
   // The active child window when it is a sheet window, otherwise nullptr.
   virtual frmSheetList* activeSheetWindow() = 0;
+  // The sheet window that is the application's active window: the main window is the active
+  // window and a sheet window its active child. Nullptr while any other window (a dialog, the
+  // sheet list) is active. The timed trade load and the price feed act only on it, so that a
+  // load's messages never come up over a dialog.
+  virtual frmSheetList* applicationSheetWindow() { return nullptr; }
 
   // The sheet list's DeleteSheet: asks "Delete : " and the key, deletes the sheet everywhere and
   // closes its window. Failures pass to the caller.
@@ -47,6 +52,13 @@ class MainWindowPort {
   // F12 while the sheet list is visible: its saved height (toggle True) or nearly the whole main
   // window (toggle False or unset); the toggle flips and the sheet list takes the focus.
   virtual void SwitchSheetListHeight(std::optional<bool>& toggle) { (void)toggle; }
+
+  // What the settings editor has the main window load again from the stored settings: the trade
+  // folders, the file-name patterns, the trade-load timer, the price timer and its connection.
+  virtual void ChangePath() {}
+  virtual void ChangeFormat() {}
+  virtual void CheckOnlineLoad() {}
+  virtual void CheckOnlinePrice() {}
 };
 
 // Handed to every window of the program: the shared state, the launchers of the windows of the

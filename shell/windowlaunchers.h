@@ -30,6 +30,11 @@ enum class WindowId {
   ColumnProfile,  // frmColumnProfile
 };
 
+// The commands of the higher layers that the sheet windows run (see ShellCommand).
+enum class CommandId {
+  SpanLoad,  // mnuSpanLoad, the SPAN margin run
+};
+
 // What a launcher of the manual trade dialog presets: one instrument chosen, three boxes' texts.
 struct ManualPreset {
   enum class Instrument { Call, Put, Future, Equity };
@@ -47,6 +52,11 @@ class WindowLaunchers {
   virtual bool show(WindowId id) = 0;
   // Shows the manual trade dialog, presets it and gives its quantity box the focus.
   virtual bool showManual(const ManualPreset& preset) = 0;
+  // Runs a command of a higher layer. False when this build has no such command.
+  virtual bool run(CommandId id) {
+    (void)id;
+    return false;
+  }
 };
 
 // Launchers that open nothing: for tests and for windows that come later.

@@ -12,6 +12,7 @@
 
 #include "quillonerror.h"
 #include "testdb.h"
+#include "tradeposting.h"
 #include "traderecord.h"
 
 namespace quillon {
@@ -232,6 +233,31 @@ TEST_F(LoaderBook, NoSheetMatchedLeavesEmptyBrackets) {
   EXPECT_TRUE(port.boxes.empty());
 }
 
+TEST_F(LoaderBook, ASheetWhoseExpiryIsNoDateIsSkippedAndSaidSoOncePerRun) {
+  addSheet("TCSFEB", "TCS", "31/02/2009", 1000, 0);  // no such day
+  open("TCSFEB");
+  const std::string file = t.folder.file("tcs.txt");
+  std::ofstream(file) << "601,11,TCS,EQ,N,CLI01,0,,,,1,10,1000.00,0,0,0,,,,05/01/2009 11:00:05,0,"
+                         "E601\n"
+                         "602,11,TCS,EQ,N,CLI01,0,,,,2,5,1001.00,0,0,0,,,,05/01/2009 11:00:06,0,"
+                         "E602\n";
+  const std::string message =
+      "The expiry of sheet TCSFEB (\"31/02/2009\") is not a date: its trades are not loaded.";
+  // Two records, one message; a second load (the next tick of the timed load) says nothing more.
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    LoadTradeRecordsAndRefresh(state, file);
+    EXPECT_EQ(port.boxTexts(), std::vector<std::string>{message});
+    EXPECT_TRUE(track().empty());
+    EXPECT_DOUBLE_EQ(sheet("TCSFEB", "Equity"), 0);
+  }
+  const std::string log = t.logText();
+  const auto line =
+      log.find("Trades of TCSFEB not loaded: its expiry \"31/02/2009\" is not a date");
+  ASSERT_NE(line, std::string::npos);
+  EXPECT_EQ(log.find("Trades of TCSFEB", line + 1), std::string::npos);
+}
+
 TEST_F(LoaderBook, AnEndlessLineIsPassedOverAndTheNextRecordBooks) {
   const std::string good =
       "1001,11,FUTIDX,NIFTY,29JAN2009,0,XX,C,1,N,C,0,0,1,50,2851,0,0,T,,,05/01/2009 10:15:32,0,"
@@ -281,30 +307,55 @@ TEST_F(LoaderBook, DatabaseFailureKeepsWhatWasBookedAndTravels) {
   EXPECT_EQ(refreshes(), 0);
 }
 
-TEST_F(LoaderBook, ATradeWrittenInPartUndoesTheWholeLoad) {
-  // While "Not valid." waits, the trade book becomes a view: the next trade's position is written,
-  // its trade row cannot be.
-  port.whileBoxWaits = [this] {
+// A message box of the load lets other handlers run. What the load booked before it is
+// committed first, so a trade written in part later undoes only what came after the box, and
+// what a handler wrote while the box waited (here a manual trade) is its own and stays.
+TEST_F(LoaderBook, ATradeWrittenInPartUndoesTheLoadSinceItsLastMessageBox) {
+  // While "Not valid." waits: no unit of work is open, the trades before it are in the file for
+  // any other connection, a manual trade is booked, and then the trade book becomes a view, so
+  // that the next trade's position is written and its trade row cannot be.
+  bool unitOpen = true;
+  int committedRows = -1;
+  bool manualPosted = false;
+  port.whileBoxWaits = [&] {
+    unitOpen = inTransaction();
+    SQLite::Database other(t.db.path(), SQLite::OPEN_READONLY);
+    SQLite::Statement count(other, "SELECT COUNT(*) FROM [TempTrack]");
+    count.executeStep();
+    committedRows = count.getColumn(0).getInt();
+    manualPosted = ModifyFuture(state, Posting::manual("ACCJAN", 10, 4500, state.nowText()));
     t.db.exec("ALTER TABLE [TempTrack] RENAME TO [TrackAway]");
     t.db.exec("CREATE VIEW [TempTrack] AS SELECT * FROM [TrackAway]");
   };
   EXPECT_THROW(LoadTradeRecordsAndRefresh(state, kDerivativesDay), QuillonError);
-
-  // Nothing of the load stays (the change of the trade book went with it); a later load of the
-  // same file books it all.
+  EXPECT_FALSE(unitOpen);
+  EXPECT_EQ(committedRows, 3);
+  EXPECT_TRUE(manualPosted);
   EXPECT_FALSE(inTransaction());
-  EXPECT_TRUE(track().empty());
-  for (const char* key : {"NIFTYJAN", "NIFTYFEB"}) {
-    EXPECT_DOUBLE_EQ(sheet(key, "Future"), 0) << key;
-    EXPECT_DOUBLE_EQ(sheet(key, "ExpFuture"), 0) << key;
-  }
-  EXPECT_DOUBLE_EQ(strikeUnits("NIFTYJAN", 2900, "CE"), 0);
-  EXPECT_DOUBLE_EQ(sheet("NIFTYJAN", "Market"), 2900);
+
+  // The two NIFTYJAN futures and the call booked before the box stay, and so does the manual
+  // trade; the NIFTYFEB sale written in part after it is undone.
+  const std::vector<std::string> before(kDerivativesBooked.begin(), kDerivativesBooked.begin() + 3);
+  std::vector<std::string> kept = track("TrackAway");
+  ASSERT_EQ(kept.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(kept.begin(), kept.begin() + 3), before);
+  EXPECT_EQ(kept[3].substr(0, kept[3].find("|", kept[3].find("|") + 1)), "0|ACCJAN");
+  EXPECT_DOUBLE_EQ(sheet("NIFTYJAN", "Future"), 25);
+  EXPECT_DOUBLE_EQ(strikeUnits("NIFTYJAN", 2900, "CE"), 100);
+  EXPECT_DOUBLE_EQ(sheet("ACCJAN", "Future"), 10);
+  EXPECT_DOUBLE_EQ(sheet("NIFTYFEB", "Future"), 0);
+  EXPECT_DOUBLE_EQ(sheet("NIFTYFEB", "ExpFuture"), 0);
+  EXPECT_DOUBLE_EQ(sheet("NIFTYJAN", "Market"), 2900);  // the load's market and days: not written
   EXPECT_EQ(port.boxTexts(), std::vector<std::string>{"Not valid."});
   EXPECT_EQ(refreshes(), 0);
 
+  // With the trade book back, a later load of the same file books the rest.
+  t.db.exec("DROP VIEW [TempTrack]");
+  t.db.exec("ALTER TABLE [TrackAway] RENAME TO [TempTrack]");
   LoadTradeRecordsAndRefresh(state, kDerivativesDay);
-  EXPECT_EQ(track(), kDerivativesBooked);
+  std::vector<std::string> all = track();
+  all.erase(all.begin() + 3);  // the manual trade
+  EXPECT_EQ(all, kDerivativesBooked);
 }
 
 // The load's statements write their values in the stored form themselves: every whole-number and

@@ -84,12 +84,34 @@ struct Instrument {
     const std::string no = std::to_string(tradeNo);
     switch (kind) {
       case Kind::Future:
-        return ModifyFuture(b.state, sheet, qty, price, tradeNo, no, kTimed, dbEntry, calExpense);
+        return ModifyFuture(b.state, Posting{.Sheet = sheet,
+                                             .QTY = qty,
+                                             .Price = price,
+                                             .TradeNo = tradeNo,
+                                             .TradeNo2 = no,
+                                             .Timed = kTimed,
+                                             .DBEntry = dbEntry,
+                                             .CalExpense = calExpense});
       case Kind::Equity:
-        return ModifyEquity(b.state, sheet, qty, price, tradeNo, no, kTimed, dbEntry, calExpense);
+        return ModifyEquity(b.state, Posting{.Sheet = sheet,
+                                             .QTY = qty,
+                                             .Price = price,
+                                             .TradeNo = tradeNo,
+                                             .TradeNo2 = no,
+                                             .Timed = kTimed,
+                                             .DBEntry = dbEntry,
+                                             .CalExpense = calExpense});
       default:
-        return ModifyOption(b.state, sheet, strike, type, qty, price, tradeNo, no, kTimed, dbEntry,
-                            calExpense);
+        return ModifyOption(b.state, Posting{.Sheet = sheet,
+                                             .Strike = strike,
+                                             .OptionType = type,
+                                             .QTY = qty,
+                                             .Price = price,
+                                             .TradeNo = tradeNo,
+                                             .TradeNo2 = no,
+                                             .Timed = kTimed,
+                                             .DBEntry = dbEntry,
+                                             .CalExpense = calExpense});
     }
   }
   std::pair<double, double> position(PostingBook& b) const {
@@ -245,10 +267,21 @@ TEST(TradePosting, EachAdditionToAChargeTotalIsStoredAsAWholeNumberHalfToEven) {
 TEST(TradePosting, TheTradeRowAndTheFlags) {
   PostingBook b;
   auto& nifty = *b.windows[0];
-  ASSERT_TRUE(ModifyOption(b.state, "NIFTYJAN", 2900, "PE", -75, 45.5, 123456, "9876",
-                           "05/01/2009 10:15:32", true, true));
-  ASSERT_TRUE(
-      ModifyFuture(b.state, "NIFTYJAN", 50, 2800.25, 0, "0", "5/1/2009 09:01:02", true, false));
+  ASSERT_TRUE(ModifyOption(b.state, Posting{.Sheet = "NIFTYJAN",
+                                            .Strike = 2900,
+                                            .OptionType = "PE",
+                                            .QTY = -75,
+                                            .Price = 45.5,
+                                            .TradeNo = 123456,
+                                            .TradeNo2 = "9876",
+                                            .Timed = "05/01/2009 10:15:32"}));
+  ASSERT_TRUE(ModifyFuture(b.state, Posting{.Sheet = "NIFTYJAN",
+                                            .QTY = 50,
+                                            .Price = 2800.25,
+                                            .TradeNo = 0,
+                                            .TradeNo2 = "0",
+                                            .Timed = "5/1/2009 09:01:02",
+                                            .CalExpense = false}));
   SQLite::Statement q(b.db.sql(), "SELECT * FROM [TempTrack] ORDER BY rowid");
   ASSERT_TRUE(q.executeStep());
   EXPECT_EQ(q.getColumn(0).getString(), "05/01/2009");
@@ -274,7 +307,12 @@ TEST(TradePosting, TheTradeRowAndTheFlags) {
   EXPECT_TRUE(nifty.boolOptionChanged);
   // A futures trade sets only the two refresh flags.
   auto& acc = *b.windows[2];
-  ASSERT_TRUE(ModifyFuture(b.state, "ACCJAN", 1, 900, 1, "1", kTimed, true, true));
+  ASSERT_TRUE(ModifyFuture(b.state, Posting{.Sheet = "ACCJAN",
+                                            .QTY = 1,
+                                            .Price = 900,
+                                            .TradeNo = 1,
+                                            .TradeNo2 = "1",
+                                            .Timed = kTimed}));
   EXPECT_TRUE(acc.boolRefreshTempSheet);
   EXPECT_TRUE(acc.boolRefreshMainForm);
   EXPECT_FALSE(acc.boolOptionChanged);
@@ -285,11 +323,25 @@ TEST(TradePosting, ReversalAndSquareOffWriteNoTradeRow) {
   PostingBook b;
   b.setRates();
   // A reversal never writes a row; its time stamp is not read.
-  ASSERT_TRUE(ModifyFuture(b.state, "NIFTYJAN", 50, 5000, -1, "-1", "Monday", true, true));
+  ASSERT_TRUE(ModifyFuture(b.state, Posting{.Sheet = "NIFTYJAN",
+                                            .QTY = 50,
+                                            .Price = 5000,
+                                            .TradeNo = -1,
+                                            .TradeNo2 = "-1",
+                                            .Timed = "Monday"}));
   EXPECT_EQ(b.trackRows(), 0);
   EXPECT_EQ(b.sheetValue("NIFTYJAN", "ExpFuture"), -53);
   // The square-off form moves only the position.
-  ASSERT_TRUE(ModifyOption(b.state, "NIFTYJAN", 3000, "CE", -50, 12, 0, "0", "", false, false));
+  ASSERT_TRUE(ModifyOption(b.state, Posting{.Sheet = "NIFTYJAN",
+                                            .Strike = 3000,
+                                            .OptionType = "CE",
+                                            .QTY = -50,
+                                            .Price = 12,
+                                            .TradeNo = 0,
+                                            .TradeNo2 = "0",
+                                            .Timed = "",
+                                            .DBEntry = false,
+                                            .CalExpense = false}));
   EXPECT_EQ(b.strikeRow("NIFTYJAN", 3000, "CE").units, -50);
   EXPECT_EQ(b.trackRows(), 0);
   EXPECT_EQ(b.sheetValue("NIFTYJAN", "ExpOptions"), 0);
@@ -304,7 +356,12 @@ TEST(TradePosting, EquityIsBookedIntoTheSymbolsEarliestSheet) {
   EXPECT_EQ(FirstSheetOfSymbol(b.state, "NIFTYJAN"), "NIFTYJAN");  // the only sheet
   EXPECT_THROW(FirstSheetOfSymbol(b.state, "INFYJAN"), QuillonError);
 
-  ASSERT_TRUE(ModifyEquity(b.state, "ACCFEB", -100, 250, 11, "11", kTimed, true, true));
+  ASSERT_TRUE(ModifyEquity(b.state, Posting{.Sheet = "ACCFEB",
+                                            .QTY = -100,
+                                            .Price = 250,
+                                            .TradeNo = 11,
+                                            .TradeNo2 = "11",
+                                            .Timed = kTimed}));
   EXPECT_EQ(b.sheetValue("ACCJAN", "Equity"), -100);
   EXPECT_EQ(b.sheetValue("ACCJAN", "ETraded"), 250);
   EXPECT_EQ(b.sheetValue("ACCJAN", "ExpEquity"), 55);
@@ -319,7 +376,12 @@ TEST(TradePosting, EquityIsBookedIntoTheSymbolsEarliestSheet) {
 
   // With the earliest sheet's window closed the trade is refused, though ACCFEB's is open.
   b.close("ACCJAN");
-  EXPECT_FALSE(ModifyEquity(b.state, "ACCFEB", 100, 250, 12, "12", kTimed, true, true));
+  EXPECT_FALSE(ModifyEquity(b.state, Posting{.Sheet = "ACCFEB",
+                                             .QTY = 100,
+                                             .Price = 250,
+                                             .TradeNo = 12,
+                                             .TradeNo2 = "12",
+                                             .Timed = kTimed}));
   EXPECT_EQ(b.sheetValue("ACCJAN", "Equity"), -100);
   EXPECT_EQ(b.trackRows(), 1);
 }
@@ -333,15 +395,50 @@ TEST(TradePosting, RefusedTradesWriteNothing) {
   b.open("NIFTYFEB");
   b.open("CNXITJAN");
   // Index sheets refuse equity (NIFTYFEB's first sheet is NIFTYJAN), silently.
-  EXPECT_FALSE(ModifyEquity(b.state, "NIFTYFEB", 10, 100, 1, "1", kTimed, true, true));
-  EXPECT_FALSE(ModifyEquity(b.state, "NIFTYJAN", 10, 100, 1, "1", kTimed, true, true));
-  EXPECT_FALSE(ModifyEquity(b.state, "CNXITJAN", 10, 100, 1, "1", kTimed, true, true));
+  EXPECT_FALSE(ModifyEquity(b.state, Posting{.Sheet = "NIFTYFEB",
+                                             .QTY = 10,
+                                             .Price = 100,
+                                             .TradeNo = 1,
+                                             .TradeNo2 = "1",
+                                             .Timed = kTimed}));
+  EXPECT_FALSE(ModifyEquity(b.state, Posting{.Sheet = "NIFTYJAN",
+                                             .QTY = 10,
+                                             .Price = 100,
+                                             .TradeNo = 1,
+                                             .TradeNo2 = "1",
+                                             .Timed = kTimed}));
+  EXPECT_FALSE(ModifyEquity(b.state, Posting{.Sheet = "CNXITJAN",
+                                             .QTY = 10,
+                                             .Price = 100,
+                                             .TradeNo = 1,
+                                             .TradeNo2 = "1",
+                                             .Timed = kTimed}));
   EXPECT_EQ(b.logText(), "");
   // No open window: INFYJAN has a row but no window.
-  EXPECT_FALSE(ModifyFuture(b.state, "INFYJAN", 10, 100, 1, "1", kTimed, true, true));
-  EXPECT_FALSE(ModifyEquity(b.state, "INFYJAN", 10, 100, 1, "1", kTimed, true, true));
-  EXPECT_FALSE(ModifyOption(b.state, "INFYJAN", 500, "CE", 10, 5, 1, "1", kTimed, true, true));
-  EXPECT_FALSE(ModifyFuture(b.state, "", 10, 100, 1, "1", kTimed, true, true));
+  EXPECT_FALSE(ModifyFuture(b.state, Posting{.Sheet = "INFYJAN",
+                                             .QTY = 10,
+                                             .Price = 100,
+                                             .TradeNo = 1,
+                                             .TradeNo2 = "1",
+                                             .Timed = kTimed}));
+  EXPECT_FALSE(ModifyEquity(b.state, Posting{.Sheet = "INFYJAN",
+                                             .QTY = 10,
+                                             .Price = 100,
+                                             .TradeNo = 1,
+                                             .TradeNo2 = "1",
+                                             .Timed = kTimed}));
+  EXPECT_FALSE(ModifyOption(b.state, Posting{.Sheet = "INFYJAN",
+                                             .Strike = 500,
+                                             .OptionType = "CE",
+                                             .QTY = 10,
+                                             .Price = 5,
+                                             .TradeNo = 1,
+                                             .TradeNo2 = "1",
+                                             .Timed = kTimed}));
+  EXPECT_FALSE(ModifyFuture(
+      b.state,
+      Posting{
+          .Sheet = "", .QTY = 10, .Price = 100, .TradeNo = 1, .TradeNo2 = "1", .Timed = kTimed}));
   EXPECT_EQ(b.logText(), "");
 
   EXPECT_EQ(b.trackRows(), 0);
@@ -352,7 +449,10 @@ TEST(TradePosting, RefusedTradesWriteNothing) {
   for (const auto& w : b.windows) EXPECT_FALSE(w->boolRefreshMainForm) << w->caption();
 
   // A key without a sheet row is a failure of the equity lookup, logged under its tag.
-  EXPECT_FALSE(ModifyEquity(b.state, "", 10, 100, 1, "1", kTimed, true, true));
+  EXPECT_FALSE(ModifyEquity(
+      b.state,
+      Posting{
+          .Sheet = "", .QTY = 10, .Price = 100, .TradeNo = 1, .TradeNo2 = "1", .Timed = kTimed}));
   EXPECT_NE(b.logText().find(" in MANUALEQUITY"), std::string::npos) << b.logText();
 }
 
@@ -361,16 +461,40 @@ TEST(TradePosting, AFailedTradeLeavesNothingWritten) {
   b.setRates();
   kFuture.setPosition(b, 50, 100);
   // A time stamp whose date part is no date.
-  EXPECT_FALSE(
-      ModifyFuture(b.state, "NIFTYJAN", 50, 110, 5, "5", "2009-01-05 10:15:32", true, true));
-  EXPECT_FALSE(ModifyOption(b.state, "NIFTYJAN", 3100, "CE", 50, 10, 5, "5", "31/02/2009 10:00",
-                            true, true));
-  EXPECT_FALSE(ModifyEquity(b.state, "ACCJAN", 50, 110, 5, "5", "", true, true));
+  EXPECT_FALSE(ModifyFuture(b.state, Posting{.Sheet = "NIFTYJAN",
+                                             .QTY = 50,
+                                             .Price = 110,
+                                             .TradeNo = 5,
+                                             .TradeNo2 = "5",
+                                             .Timed = "2009-01-05 10:15:32"}));
+  EXPECT_FALSE(ModifyOption(b.state, Posting{.Sheet = "NIFTYJAN",
+                                             .Strike = 3100,
+                                             .OptionType = "CE",
+                                             .QTY = 50,
+                                             .Price = 10,
+                                             .TradeNo = 5,
+                                             .TradeNo2 = "5",
+                                             .Timed = "31/02/2009 10:00"}));
+  EXPECT_FALSE(ModifyEquity(
+      b.state,
+      Posting{
+          .Sheet = "ACCJAN", .QTY = 50, .Price = 110, .TradeNo = 5, .TradeNo2 = "5", .Timed = ""}));
   // A charge total that would leave the whole-number range, after the position has moved.
   b.setSheetValue("NIFTYJAN", "ExpFuture", 2147483647);
-  EXPECT_FALSE(ModifyFuture(b.state, "NIFTYJAN", 50, 5000, 6, "6", kTimed, true, true));
+  EXPECT_FALSE(ModifyFuture(b.state, Posting{.Sheet = "NIFTYJAN",
+                                             .QTY = 50,
+                                             .Price = 5000,
+                                             .TradeNo = 6,
+                                             .TradeNo2 = "6",
+                                             .Timed = kTimed}));
   // Units beyond the 32-bit range.
-  EXPECT_FALSE(ModifyFuture(b.state, "NIFTYJAN", 2147483647, 110, 8, "8", kTimed, true, false));
+  EXPECT_FALSE(ModifyFuture(b.state, Posting{.Sheet = "NIFTYJAN",
+                                             .QTY = 2147483647,
+                                             .Price = 110,
+                                             .TradeNo = 8,
+                                             .TradeNo2 = "8",
+                                             .Timed = kTimed,
+                                             .CalExpense = false}));
 
   EXPECT_EQ(kFuture.position(b), std::make_pair(50.0, 100.0));
   EXPECT_EQ(kEquity.position(b), std::make_pair(0.0, 0.0));
@@ -387,7 +511,12 @@ TEST(TradePosting, AFailedTradeLeavesNothingWritten) {
 
   // The next trade posts normally.
   b.setSheetValue("NIFTYJAN", "ExpFuture", 0);
-  ASSERT_TRUE(ModifyFuture(b.state, "NIFTYJAN", 50, 5000, 6, "6", kTimed, true, true));
+  ASSERT_TRUE(ModifyFuture(b.state, Posting{.Sheet = "NIFTYJAN",
+                                            .QTY = 50,
+                                            .Price = 5000,
+                                            .TradeNo = 6,
+                                            .TradeNo2 = "6",
+                                            .Timed = kTimed}));
   EXPECT_EQ(kFuture.position(b), std::make_pair(100.0, 2550.0));
   EXPECT_EQ(b.sheetValue("NIFTYJAN", "ExpFuture"), 11);
   EXPECT_EQ(b.trackRows(), 1);
@@ -446,7 +575,14 @@ TEST(TradePosting, InALoadsBatchARefusedTradeLeavesNothingAndAStoppedOneIsTorn) 
 
 TEST(TradePosting, AStrikeTheLadderLacksIsAddedAsACallAndPutPair) {
   PostingBook b;
-  ASSERT_TRUE(ModifyOption(b.state, "NIFTYJAN", 3050, "PE", -50, 12.5, 3, "3", kTimed, true, true));
+  ASSERT_TRUE(ModifyOption(b.state, Posting{.Sheet = "NIFTYJAN",
+                                            .Strike = 3050,
+                                            .OptionType = "PE",
+                                            .QTY = -50,
+                                            .Price = 12.5,
+                                            .TradeNo = 3,
+                                            .TradeNo2 = "3",
+                                            .Timed = kTimed}));
   const auto pe = b.strikeRow("NIFTYJAN", 3050, "PE");
   const auto ce = b.strikeRow("NIFTYJAN", 3050, "CE");
   EXPECT_EQ(pe.count, 1);
@@ -474,8 +610,14 @@ TEST(TradePosting, RecordNotFoundKeepsTheAddedPairAndBooksNothing) {
   for (const auto& c : cases) {
     PostingBook b;
     b.setRates();
-    EXPECT_FALSE(
-        ModifyOption(b.state, "NIFTYJAN", c.strike, c.type, 50, 10, 4, "4", kTimed, true, true));
+    EXPECT_FALSE(ModifyOption(b.state, Posting{.Sheet = "NIFTYJAN",
+                                               .Strike = c.strike,
+                                               .OptionType = c.type,
+                                               .QTY = 50,
+                                               .Price = 10,
+                                               .TradeNo = 4,
+                                               .TradeNo2 = "4",
+                                               .Timed = kTimed}));
     ASSERT_EQ(b.app.boxes.size(), 1u);
     EXPECT_EQ(b.app.boxes[0].text, c.text);
     EXPECT_EQ(b.app.boxes[0].buttons, MsgButtons::OK);

@@ -61,19 +61,41 @@ struct UnloadBook : TradeBook {
 TEST(Unloading, ManualTradesOfTheDayAreReversedAndRemoved) {
   UnloadBook b;
   // Other days and the loaded trades of the same day stay.
-  ASSERT_TRUE(
-      ModifyFuture(b.state, "NIFTYJAN", 100, 2750, 0, "0", "14/01/2009 11:00:00", true, true));
-  ASSERT_TRUE(
-      ModifyFuture(b.state, "NIFTYJAN", -25, 2810, 5001, "77", "15/01/2009 09:55:00", true, true));
+  ASSERT_TRUE(ModifyFuture(b.state, Posting{.Sheet = "NIFTYJAN",
+                                            .QTY = 100,
+                                            .Price = 2750,
+                                            .TradeNo = 0,
+                                            .TradeNo2 = "0",
+                                            .Timed = "14/01/2009 11:00:00"}));
+  ASSERT_TRUE(ModifyFuture(b.state, Posting{.Sheet = "NIFTYJAN",
+                                            .QTY = -25,
+                                            .Price = 2810,
+                                            .TradeNo = 5001,
+                                            .TradeNo2 = "77",
+                                            .Timed = "15/01/2009 09:55:00"}));
   const std::string before = b.snapshot();
   // The example day: a buy of 50 futures at 2800 and a sale of 100 calls 2900 at 45.5, with an
   // equity trade that went into ACCJAN.
-  ASSERT_TRUE(
-      ModifyFuture(b.state, "NIFTYJAN", 50, 2800, 0, "0", "15/01/2009 10:00:00", true, true));
-  ASSERT_TRUE(ModifyOption(b.state, "NIFTYJAN", 2900, "CE", -100, 45.5, 0, "0",
-                           "15/01/2009 10:01:00", true, true));
-  ASSERT_TRUE(
-      ModifyEquity(b.state, "ACCJAN", -30, 412.35, 0, "0", "15/01/2009 10:02:00", true, true));
+  ASSERT_TRUE(ModifyFuture(b.state, Posting{.Sheet = "NIFTYJAN",
+                                            .QTY = 50,
+                                            .Price = 2800,
+                                            .TradeNo = 0,
+                                            .TradeNo2 = "0",
+                                            .Timed = "15/01/2009 10:00:00"}));
+  ASSERT_TRUE(ModifyOption(b.state, Posting{.Sheet = "NIFTYJAN",
+                                            .Strike = 2900,
+                                            .OptionType = "CE",
+                                            .QTY = -100,
+                                            .Price = 45.5,
+                                            .TradeNo = 0,
+                                            .TradeNo2 = "0",
+                                            .Timed = "15/01/2009 10:01:00"}));
+  ASSERT_TRUE(ModifyEquity(b.state, Posting{.Sheet = "ACCJAN",
+                                            .QTY = -30,
+                                            .Price = 412.35,
+                                            .TradeNo = 0,
+                                            .TradeNo2 = "0",
+                                            .Timed = "15/01/2009 10:02:00"}));
   ASSERT_NE(b.snapshot(), before);
   for (auto& w : b.windows) w->RefreshFlexGrids();
 
@@ -93,17 +115,34 @@ TEST(Unloading, ManualTradesOfTheDayAreReversedAndRemoved) {
 
 TEST(Unloading, LoadedTradesOfTheDayAreReversedAndRemoved) {
   UnloadBook b;
-  ASSERT_TRUE(
-      ModifyFuture(b.state, "NIFTYJAN", 10, 2700, 0, "0", "15/01/2009 09:00:00", true, true));
+  ASSERT_TRUE(ModifyFuture(b.state, Posting{.Sheet = "NIFTYJAN",
+                                            .QTY = 10,
+                                            .Price = 2700,
+                                            .TradeNo = 0,
+                                            .TradeNo2 = "0",
+                                            .Timed = "15/01/2009 09:00:00"}));
   const std::string before = b.snapshot();
-  ASSERT_TRUE(ModifyOption(b.state, "NIFTYJAN", 2900, "PE", 50, 12.25, 7001, "1",
-                           "15/01/2009 "
-                           "10:00:00",
-                           true, true));
-  ASSERT_TRUE(
-      ModifyFuture(b.state, "NIFTYJAN", -60, 2790.5, 7002, "2", "15/01/2009 10:05:00", true, true));
-  ASSERT_TRUE(
-      ModifyEquity(b.state, "INFYJAN", 40, 1500, 7003, "3", "15/01/2009 10:06:00", true, true));
+  ASSERT_TRUE(ModifyOption(b.state, Posting{.Sheet = "NIFTYJAN",
+                                            .Strike = 2900,
+                                            .OptionType = "PE",
+                                            .QTY = 50,
+                                            .Price = 12.25,
+                                            .TradeNo = 7001,
+                                            .TradeNo2 = "1",
+                                            .Timed = "15/01/2009 "
+                                                     "10:00:00"}));
+  ASSERT_TRUE(ModifyFuture(b.state, Posting{.Sheet = "NIFTYJAN",
+                                            .QTY = -60,
+                                            .Price = 2790.5,
+                                            .TradeNo = 7002,
+                                            .TradeNo2 = "2",
+                                            .Timed = "15/01/2009 10:05:00"}));
+  ASSERT_TRUE(ModifyEquity(b.state, Posting{.Sheet = "INFYJAN",
+                                            .QTY = 40,
+                                            .Price = 1500,
+                                            .TradeNo = 7003,
+                                            .TradeNo2 = "3",
+                                            .Timed = "15/01/2009 10:06:00"}));
   UnloadLoadedTrades(b.state, "15/01/2009");
   EXPECT_EQ(b.snapshot(), before);
   EXPECT_EQ(b.trackRows(), 1);
@@ -126,8 +165,12 @@ TEST(Unloading, ADayWithoutTradesOfTheKindChangesNothing) {
   };
   for (const auto& c : cases) {
     UnloadBook b;
-    ASSERT_TRUE(
-        ModifyFuture(b.state, "NIFTYJAN", 50, 2800, 0, "0", "15/01/2009 10:00:00", true, true));
+    ASSERT_TRUE(ModifyFuture(b.state, Posting{.Sheet = "NIFTYJAN",
+                                              .QTY = 50,
+                                              .Price = 2800,
+                                              .TradeNo = 0,
+                                              .TradeNo2 = "0",
+                                              .Timed = "15/01/2009 10:00:00"}));
     const std::string before = b.snapshot();
     if (c.manual) {
       UnloadManualTradesAndRefresh(b.state, c.date);
@@ -143,11 +186,24 @@ TEST(Unloading, ADayWithoutTradesOfTheKindChangesNothing) {
 
 TEST(Unloading, ATradeWhoseReversalIsRefusedStaysInTheBook) {
   UnloadBook b;
-  ASSERT_TRUE(
-      ModifyFuture(b.state, "NIFTYJAN", 50, 2800, 0, "0", "15/01/2009 10:00:00", true, true));
-  ASSERT_TRUE(ModifyFuture(b.state, "ACCJAN", 20, 410, 0, "0", "15/01/2009 10:01:00", true, true));
-  ASSERT_TRUE(
-      ModifyFuture(b.state, "NIFTYJAN", 30, 2810, 0, "0", "15/01/2009 10:02:00", true, true));
+  ASSERT_TRUE(ModifyFuture(b.state, Posting{.Sheet = "NIFTYJAN",
+                                            .QTY = 50,
+                                            .Price = 2800,
+                                            .TradeNo = 0,
+                                            .TradeNo2 = "0",
+                                            .Timed = "15/01/2009 10:00:00"}));
+  ASSERT_TRUE(ModifyFuture(b.state, Posting{.Sheet = "ACCJAN",
+                                            .QTY = 20,
+                                            .Price = 410,
+                                            .TradeNo = 0,
+                                            .TradeNo2 = "0",
+                                            .Timed = "15/01/2009 10:01:00"}));
+  ASSERT_TRUE(ModifyFuture(b.state, Posting{.Sheet = "NIFTYJAN",
+                                            .QTY = 30,
+                                            .Price = 2810,
+                                            .TradeNo = 0,
+                                            .TradeNo2 = "0",
+                                            .Timed = "15/01/2009 10:02:00"}));
   b.close("ACCJAN");
   UnloadManualTradesAndRefresh(b.state, "15/01/2009");
   // NIFTYJAN's two trades are undone and gone; ACCJAN's trade and its position stay together.
@@ -167,10 +223,18 @@ TEST(Unloading, ATradeWhoseReversalIsRefusedStaysInTheBook) {
 
 TEST(Unloading, AFailureIsLoggedAndLeavesEveryTradeWithItsPosition) {
   UnloadBook b;
-  ASSERT_TRUE(
-      ModifyFuture(b.state, "NIFTYJAN", 50, 2800, 9001, "1", "15/01/2009 10:00:00", true, true));
-  ASSERT_TRUE(
-      ModifyFuture(b.state, "ACCJAN", 20, 410, 9002, "2", "15/01/2009 10:01:00", true, true));
+  ASSERT_TRUE(ModifyFuture(b.state, Posting{.Sheet = "NIFTYJAN",
+                                            .QTY = 50,
+                                            .Price = 2800,
+                                            .TradeNo = 9001,
+                                            .TradeNo2 = "1",
+                                            .Timed = "15/01/2009 10:00:00"}));
+  ASSERT_TRUE(ModifyFuture(b.state, Posting{.Sheet = "ACCJAN",
+                                            .QTY = 20,
+                                            .Price = 410,
+                                            .TradeNo = 9002,
+                                            .TradeNo2 = "2",
+                                            .Timed = "15/01/2009 10:01:00"}));
   const std::string before = b.snapshot();
   // The trade book refuses to lose ACCJAN's row.
   b.db.exec(

@@ -15,6 +15,7 @@
 #include "bigbook.h"
 #include "carryforward.h"
 #include "numbers.h"
+#include "posting.h"
 #include "saving.h"
 #include "sheetcreation.h"
 #include "sheetlisttables.h"
@@ -194,12 +195,13 @@ class RandomSteps {
     const int qty = 25 * (static_cast<int>(rng_() % 9) - 4);
     const std::string timed = day() + " 10:15:00";
     if (rng_() % 3 == 0) {
-      ModifyFuture(state_, s.key, qty == 0 ? 25 : qty, s.middle + 1.25, 0, "", timed, true, true);
+      ModifyFuture(state_, Posting::manual(s.key, qty == 0 ? 25 : qty, s.middle + 1.25, timed));
       return "post future";
     }
     const double strike = s.middle + s.step * (static_cast<int>(rng_() % 5) - 2);
-    ModifyOption(state_, s.key, strike, rng_() % 2 ? "CE" : "PE", qty == 0 ? -25 : qty,
-                 1 + static_cast<double>(rng_() % 9000) / 100.0, 0, "", timed, true, true);
+    ModifyOption(
+        state_, Posting::manualOption(s.key, strike, rng_() % 2 ? "CE" : "PE", qty == 0 ? -25 : qty,
+                                      1 + static_cast<double>(rng_() % 9000) / 100.0, timed));
     return "post option";
   }
 

@@ -63,16 +63,26 @@ const std::vector<Operation>& operations() {
       {"SaveAllSheets", "MDISAVEFORM", [](Session& s, auto&) { return SaveAllSheets(s.state); }},
       {"ModifyFuture", "MANUALFUTURE",
        [](Session& s, auto&) {
-         return ModifyFuture(s.state, firstSheet(s), 50, 1000, 0, "0", s.state.nowText(), true,
-                             true);
+         return ModifyFuture(s.state, Posting{.Sheet = firstSheet(s),
+                                              .QTY = 50,
+                                              .Price = 1000,
+                                              .TradeNo = 0,
+                                              .TradeNo2 = "0",
+                                              .Timed = s.state.nowText()});
        }},
       {"ModifyOption", "MANUALOPTION",
        [](Session& s, auto&) {
          SQLite::Statement q(s.db.sql(),
                              "SELECT [Sheet], [Strike] FROM [TempSheets] ORDER BY rowid LIMIT 1");
          q.executeStep();
-         return ModifyOption(s.state, q.getColumn(0).getString(), q.getColumn(1).getDouble(), "CE",
-                             -25, 12.5, 0, "0", s.state.nowText(), true, true);
+         return ModifyOption(s.state, Posting{.Sheet = q.getColumn(0).getString(),
+                                              .Strike = q.getColumn(1).getDouble(),
+                                              .OptionType = "CE",
+                                              .QTY = -25,
+                                              .Price = 12.5,
+                                              .TradeNo = 0,
+                                              .TradeNo2 = "0",
+                                              .Timed = s.state.nowText()});
        }},
       {"DeleteSheetRows", nullptr,
        [](Session& s, auto&) {
@@ -245,12 +255,22 @@ TEST_F(DiskFaults, WritesWorkAgainOnceTheLockIsGone) {
   {
     ChildProcess holder(CrashChildArguments(SelfExecutable(), "hold", folder.path(), ""));
     ASSERT_EQ(holder.readLine(30000), "R");
-    EXPECT_FALSE(ModifyFuture(s.state, sheet, 50, 1000, 0, "0", s.state.nowText(), true, true));
+    EXPECT_FALSE(ModifyFuture(s.state, Posting{.Sheet = sheet,
+                                               .QTY = 50,
+                                               .Price = 1000,
+                                               .TradeNo = 0,
+                                               .TradeNo2 = "0",
+                                               .Timed = s.state.nowText()}));
     EXPECT_FALSE(SaveAllSheets(s.state));
     EXPECT_ANY_THROW(DeleteSheetRows(s.state, sheet));
   }
   EXPECT_EQ(rows(s, "TempTrack"), trades);
-  EXPECT_TRUE(ModifyFuture(s.state, sheet, 50, 1000, 0, "0", s.state.nowText(), true, true));
+  EXPECT_TRUE(ModifyFuture(s.state, Posting{.Sheet = sheet,
+                                            .QTY = 50,
+                                            .Price = 1000,
+                                            .TradeNo = 0,
+                                            .TradeNo2 = "0",
+                                            .Timed = s.state.nowText()}));
   EXPECT_TRUE(SaveAllSheets(s.state));
   EXPECT_EQ(rows(s, "TempTrack"), trades + 1);
   EXPECT_EQ(rows(s, "Track"), trades + 1);
@@ -281,8 +301,12 @@ TEST_F(DiskFaults, ALogFileThatCannotBeWritten) {
     ASSERT_EQ(::chmod(fallback.c_str(), 0400), 0);
     const std::string before = test::readFile(fallback);
     EXPECT_TRUE(SaveAllSheets(s.state));
-    EXPECT_TRUE(
-        ModifyFuture(s.state, firstSheet(s), 50, 1000, 0, "0", s.state.nowText(), true, true));
+    EXPECT_TRUE(ModifyFuture(s.state, Posting{.Sheet = firstSheet(s),
+                                              .QTY = 50,
+                                              .Price = 1000,
+                                              .TradeNo = 0,
+                                              .TradeNo2 = "0",
+                                              .Timed = s.state.nowText()}));
     EXPECT_EQ(test::readFile(fallback), before);
   }
   EXPECT_EQ(test::readFile(lockedLog), lockedBefore);

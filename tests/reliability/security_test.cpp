@@ -128,9 +128,26 @@ TEST(BoundValues, HostileKeysSymbolsAndFileFieldsNeverBecomeStatementText) {
   ASSERT_EQ(t.state.registry.OpenSheetCount, 1);
 
   const std::string timed = "05/01/2009 10:15:32";
-  EXPECT_TRUE(ModifyFuture(t.state, kKey, 100, 505.5, 11, kTradeId, timed, true, true));
-  EXPECT_TRUE(ModifyEquity(t.state, kKey, 100, 501, 12, kTradeId, timed, true, true));
-  EXPECT_TRUE(ModifyOption(t.state, kKey, 510, "CE", -100, 7.25, 13, kTradeId, timed, true, true));
+  EXPECT_TRUE(ModifyFuture(t.state, Posting{.Sheet = kKey,
+                                            .QTY = 100,
+                                            .Price = 505.5,
+                                            .TradeNo = 11,
+                                            .TradeNo2 = kTradeId,
+                                            .Timed = timed}));
+  EXPECT_TRUE(ModifyEquity(t.state, Posting{.Sheet = kKey,
+                                            .QTY = 100,
+                                            .Price = 501,
+                                            .TradeNo = 12,
+                                            .TradeNo2 = kTradeId,
+                                            .Timed = timed}));
+  EXPECT_TRUE(ModifyOption(t.state, Posting{.Sheet = kKey,
+                                            .Strike = 510,
+                                            .OptionType = "CE",
+                                            .QTY = -100,
+                                            .Price = 7.25,
+                                            .TradeNo = 13,
+                                            .TradeNo2 = kTradeId,
+                                            .Timed = timed}));
   reliability::WriteLines(t.folder.file("trades.txt"),
                           {"14,11,FUTSTK," + kSymbol + ",29JAN2009,0,XX," + kName +
                                ",1,N,CLI01,0,0,1,100,506,0,0,T1,,," + timed + ",0," + kTradeId,

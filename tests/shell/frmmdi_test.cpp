@@ -1,5 +1,7 @@
 // The main window through its real widgets: start-up, the quit questions, the ways out, the menu
 // bar that follows the active child, opening sheet windows and the recent-files list.
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QSettings>
@@ -244,16 +246,53 @@ TEST_F(Mdi, TheMenuBarFollowsTheActiveChild) {
   EXPECT_EQ(menuTexts(bar), (std::vector<std::string>{"&File", "&Options", "&About"}));
 }
 
-TEST_F(Mdi, TheTradeLoadTimerActsOnlyOnASheetWindow) {
+TEST_F(Mdi, TheTimedLoadActsOnlyWhileASheetWindowIsTheApplicationsActiveWindow) {
   seed({kNifty});
   ASSERT_TRUE(start());
-  mdi->mdiArea()->setActiveSubWindow(list().subWindow());
+  frmSheetList* sheet = sheetWindow("NIFTYJAN");
+  ASSERT_NE(sheet, nullptr);
+  mdi->show();
+  mdi->mdiArea()->setActiveSubWindow(childFrame(sheet));
+  mdi->activateWindow();
+  settle();
+  ASSERT_EQ(QApplication::activeWindow(), mdi.get());
   mdi->tmrOnlineLoad().start();
+  // The load of an online sheet looks for the day's file and says when it finds none: that is
+  // how a test sees it run.
+  auto loadRan = [this] {
+    const bool ran = app.status[1].find("File Not Found") != std::string::npos;
+    app.status.clear();
+    return ran;
+  };
+
+  // The sheet window is the application's active window: the load runs.
+  EXPECT_EQ(mdi->applicationSheetWindow(), sheet);
   mdi->tmrOnlineLoad_Timer();
-  // The sheet list is active: no load ran, so nothing was logged and no status text written.
+  EXPECT_TRUE(loadRan());
+
+  // A dialog of the program is the active window: no load, and the price feed's test says no
+  // too. The menus' active child is still the sheet window.
+  QDialog dialog(mdi.get());
+  dialog.setWindowTitle("Manual Trade");
+  dialog.show();
+  dialog.activateWindow();
+  settle();
+  ASSERT_EQ(QApplication::activeWindow(), &dialog);
+  EXPECT_EQ(mdi->activeSheetWindow(), sheet);
+  EXPECT_EQ(mdi->applicationSheetWindow(), nullptr);
+  mdi->tmrOnlineLoad_Timer();
+  EXPECT_FALSE(loadRan());
+  dialog.close();
+  mdi->activateWindow();
+  settle();
+
+  // The sheet list is the active child: no load either.
+  mdi->mdiArea()->setActiveSubWindow(list().subWindow());
+  settle();
+  EXPECT_EQ(mdi->applicationSheetWindow(), nullptr);
+  mdi->tmrOnlineLoad_Timer();
+  EXPECT_FALSE(loadRan());
   EXPECT_EQ(logText().find("TMRONLINELOAD"), std::string::npos);
-  EXPECT_TRUE(app.status.find(2) == app.status.end() ||
-              app.status[2].find("Last Loaded") == std::string::npos);
 }
 
 TEST_F(Mdi, RecentFilesComeFromTheSettingsStore) {

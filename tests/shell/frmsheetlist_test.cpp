@@ -502,6 +502,40 @@ TEST_F(SheetWindowTest, OnlineSwitchAndIndexSheets) {
 
 // --- Keys, launchers and menu ---------------------------------------------------------------
 
+TEST_F(SheetWindowTest, CtrlAOpensLoadAtOnceFromTheInputBoxesAndTheGrid) {
+  addSymbol("TEST", 100, 3);
+  addSheet("TESTJAN", "TEST", "25/01/2007", {{"Market", 3500.50}, {"CallIV", 20}, {"PutIV", 20}});
+  addRow("TESTJAN", 3500, "CE", 10, 5);
+  addRow("TESTJAN", 3500, "PE", 0, 0);
+  frmSheetList& w = open("TESTJAN");
+  for (QWidget* target : std::initializer_list<QWidget*>{w.txtMarket, w.txtDays, w.txtCallIV,
+                                                         w.txtPutIV, w.MSHFlexGrid1}) {
+    SCOPED_TRACE(target->objectName().toStdString());
+    launchers.shown.clear();
+    target->setFocus();
+    if (auto* edit = qobject_cast<QLineEdit*>(target)) edit->deselect();
+    // The window claims the key before the shortcut map and the box see it...
+    QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_A, Qt::ControlModifier);
+    override.ignore();
+    QCoreApplication::sendEvent(target, &override);
+    EXPECT_TRUE(override.isAccepted());
+    // ...and the press opens the window once, without the box's select-all.
+    keyDown(target, Qt::Key_A, Qt::ControlModifier);
+    keyUp(target, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(launchers.shown, std::vector<WindowId>{WindowId::AtOnce});
+    if (auto* edit = qobject_cast<QLineEdit*>(target)) {
+      EXPECT_FALSE(edit->hasSelectedText());
+    }
+  }
+  // A plain A is still typed.
+  w.txtMarket->setFocus();
+  w.txtMarket->clear();
+  launchers.shown.clear();
+  QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+  QCoreApplication::sendEvent(w.txtMarket, &a);
+  EXPECT_TRUE(launchers.shown.empty());
+}
+
 TEST_F(SheetWindowTest, KeyTableActsOnReleaseWhicheverControlHasTheFocus) {
   addSymbol("TEST", 100, 3);
   addSheet("TESTJAN", "TEST", "25/01/2007",
@@ -593,9 +627,9 @@ TEST_F(SheetWindowTest, MenuEntriesInOrderWithHiddenOnes) {
   QStringList visible, hidden;
   for (QAction* a : manual->actions()) (a->isVisible() ? visible : hidden) << a->text();
   EXPECT_EQ(visible, QStringList({"Trade", "&Expenses", "Find &Carry Forward", "&Net Position",
-                                  "Se&ttings", "Load Trade File", "Load At Once", "&Add Strike"}));
-  EXPECT_EQ(hidden,
-            QStringList({"&Span File", "Script Master", "Auto Square Off", "Column Profile"}));
+                                  "&Span File", "Se&ttings", "Script Master", "Load Trade File",
+                                  "Load At Once", "Column Profile", "&Add Strike"}));
+  EXPECT_EQ(hidden, QStringList({"Auto Square Off"}));
 
   // Track without a sheet asks for one; Save answered No saves nothing; Exit quits.
   auto trigger = [&w](const QString& text) {

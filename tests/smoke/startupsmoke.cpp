@@ -84,6 +84,13 @@ int main(int argc, char** argv) {
          ~(ownerOnly | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser)) ==
             QFileDevice::Permissions(),
         "so is its Outputs folder");
+  check(waitFor(
+            [&] {
+              return QFile::exists(installation + "/spanit") &&
+                     (QFile::permissions(installation + "/spanit") & QFile::ExeOwner);
+            },
+            20000),
+        "it placed the stand-in SPAN calculator shipped beside it as spanit");
 
   QProcess second;
   check(start(second), "a second copy starts");

@@ -23,6 +23,7 @@ class RecordingAppPort : public AppPort {
   MsgAnswer MsgBox(const std::string& text, MsgButtons buttons, MsgIcon,
                    const std::string& title) override {
     boxes.push_back({text, buttons, title});
+    if (onMsgBox) onMsgBox();
     if (!answers.empty()) {
       const MsgAnswer a = answers.front();
       answers.pop_front();
@@ -59,6 +60,7 @@ class RecordingAppPort : public AppPort {
   bool pointerBusy = false;
   int eventPumps = 0;
   std::function<void()> onDoEvents;
+  std::function<void()> onMsgBox;  // runs while a box is shown
 };
 
 // A sheet window with boxes held by name; refreshes are counted.
@@ -75,6 +77,10 @@ class FakeSheetWindow : public SheetWindow {
     return it == boxes.end() ? std::string() : it->second;
   }
   void setBoxText(const std::string& box, const std::string& text) override { boxes[box] = text; }
+  // Kept under the box's name, as a window shows it.
+  void setAggregateBox(AggregateBox box, const std::string& text) override {
+    boxes[AggregateBoxName(box)] = text;
+  }
   void setTradeFolders(const std::string& f0, const std::string& f1) override {
     folder0 = f0;
     folder1 = f1;
@@ -85,9 +91,12 @@ class FakeSheetWindow : public SheetWindow {
     boolRefreshMainForm = false;
   }
 
+  void RefreshMainForm() override { ++mainFormRefreshes; }
+
   std::map<std::string, std::string> boxes;
   std::string folder0, folder1;
   int refreshes = 0;
+  int mainFormRefreshes = 0;
 
  private:
   std::string caption_;

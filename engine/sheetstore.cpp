@@ -1,0 +1,126 @@
+#include "sheetstore.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include "database.h"
+#include "numbers.h"
+#include "quillonerror.h"
+
+namespace quillon {
+namespace {
+
+QuillonError noSheetRow() {
+  return QuillonError(3021, "Provider",
+                      "Either BOF or EOF is True, or the current record has been deleted. "
+                      "Requested operation requires a current record.");
+}
+
+// A stored column as the plain decimal text a box shows.
+std::string columnText(const SQLite::Column& c) {
+  if (c.isNull()) return "0";
+  if (c.isText()) {
+    const std::string t = c.getString();
+    if (auto n = readNumber(t)) return decimalText(*n);
+    return t;
+  }
+  return decimalText(c.getDouble());
+}
+
+}  // namespace
+
+std::optional<SymbolParameters> ReadSymbolParameters(AppState& state, const std::string& Symbol) {
+  SQLite::Statement& q =
+      state.db.cached("SELECT [LotSize], [ExpMargin] FROM [ScriptMaster] WHERE [Symbol] = ?");
+  q.bind(1, Symbol);
+  if (!q.executeStep()) {
+    q.reset();
+    return std::nullopt;
+  }
+  SymbolParameters p;
+  try {
+    p.LotSize = q.getColumn(0).isNull() ? 0 : whole(q.getColumn(0).getDouble());
+    p.ExpMargin = q.getColumn(1).isNull() ? 0 : q.getColumn(1).getDouble();
+  } catch (...) {
+    q.reset();
+    throw;
+  }
+  q.reset();
+  return p;
+}
+
+SheetOpeningRow ReadSheetOpeningRow(AppState& state, const std::string& Sheet) {
+  SQLite::Statement& q = state.db.cached(
+      "SELECT [Sheet], [Balance], [Expense], [ExpFuture], [ExpEquity], [ExpOptions], [Market], "
+      "[CallIV], [PutIV], [Delta], [Gamma], [Vega], [Theta], [Rho], [Future], [Traded], "
+      "[Equity], [ETraded], [FutR], [EquR], [CallR], [PutR], [Expiry], [IntRate] "
+      "FROM [TempSheetList] WHERE [Sheet] = ?");
+  q.bind(1, Sheet);
+  if (!q.executeStep()) {
+    q.reset();
+    throw noSheetRow();
+  }
+  SheetOpeningRow r;
+  r.Sheet = q.getColumn(0).getString();
+  std::string* const order[] = {
+      &r.Balance, &r.Expense, &r.ExpFuture, &r.ExpEquity, &r.ExpOptions, &r.Market, &r.CallIV,
+      &r.PutIV,   &r.Delta,   &r.Gamma,     &r.Vega,      &r.Theta,      &r.Rho,    &r.Future,
+      &r.Traded,  &r.Equity,  &r.ETraded,   &r.FutR,      &r.EquR,       &r.CallR,  &r.PutR};
+  int column = 1;
+  for (std::string* t : order) *t = columnText(q.getColumn(column++));
+  r.Expiry = q.getColumn(22).getString();
+  r.IntRate = q.getColumn(23).isNull() ? 0.0 : q.getColumn(23).getDouble();
+  q.reset();
+  return r;
+}
+
+void StoreSheetDays(AppState& state, const std::string& Sheet, int32_t Days) {
+  SQLite::Statement& u = state.db.cached("UPDATE [TempSheetList] SET [Days] = ? WHERE [Sheet] = ?");
+  u.bind(1, Days);
+  u.bind(2, Sheet);
+  u.exec();
+}
+
+void StoreSheetMarket(AppState& state, const std::string& Sheet, double Market) {
+  SQLite::Statement& u =
+      state.db.cached("UPDATE [TempSheetList] SET [Market] = ? WHERE [Sheet] = ?");
+  u.bind(1, Market);
+  u.bind(2, Sheet);
+  u.exec();
+}
+
+void StoreSheetInputs(AppState& state, const std::string& Sheet, double Market, double Days,
+                      double CallIV, double PutIV) {
+  SQLite::Statement& u = state.db.cached(
+      "UPDATE [TempSheetList] SET [Market] = ?, [Days] = ?, [CallIV] = ?, [PutIV] = ? "
+      "WHERE [Sheet] = ?");
+  u.bind(1, Market);
+  u.bind(2, Days);
+  u.bind(3, CallIV);
+  u.bind(4, PutIV);
+  u.bind(5, Sheet);
+  u.exec();
+}
+
+StrikeGridRows ReadStrikeGrid(AppState& state, const std::string& Sheet, bool openRowsOnly) {
+  SQLite::Statement& q = state.db.cached(
+      openRowsOnly
+          ? "SELECT * FROM [TempSheets] WHERE [Sheet] = ? AND [Units] <> 0 ORDER BY [Strike], [C_P]"
+          : "SELECT * FROM [TempSheets] WHERE [Sheet] = ? ORDER BY [Strike], [C_P]");
+  q.bind(1, Sheet);
+  StrikeGridRows grid;
+  const int columns = q.getColumnCount();
+  for (int c = 0; c < columns; ++c) grid.columns.emplace_back(q.getColumnName(c));
+  while (q.executeStep()) {
+    std::vector<std::optional<std::string>> row(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+      const SQLite::Column col = q.getColumn(c);
+      if (col.isNull()) continue;
+      row[static_cast<size_t>(c)] = col.isText() ? col.getString() : decimalText(col.getDouble());
+    }
+    grid.rows.push_back(std::move(row));
+  }
+  q.reset();
+  return grid;
+}
+
+}  // namespace quillon

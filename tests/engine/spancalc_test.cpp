@@ -1,0 +1,125 @@
+// The stand-in SPAN calculator as the program it is: a script, a parameter file and a position
+// file in, a result file out, with margins worked out by hand below.
+#include "spancalc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "spanfiles.h"
+#include "testdb.h"
+
+namespace quillon::test {
+namespace {
+
+// NIFTY at 4000 with a price scan range of 400 (so moves of 133.33, 266.67, 400 and the extreme
+// 800), a short-option minimum of 20 per unit; the options of January at expiry (0 days), so that
+// every option value is its intrinsic value.
+const char* const kParameters =
+    "# test parameters\n"
+    "RATE,6\n"
+    "CC,NIFTY,4000,400,20,4,20\n"
+    "FUT,NIFTY,200701,4000\n"
+    "OPT,NIFTY,200701,0\n"
+    "\n"
+    "CC,M&M,800,100,30,5,2\n"
+    "FUT,M&M,200701,800\n";
+
+std::string position(const std::string& cc, const std::string& type, const std::string& extra,
+                     long long net) {
+  return "<ccPort>\r\n<cc>" + cc + "</cc>\r\n<np>\r\n<pfType>" + type + "</pfType>\r\n" + extra +
+         "<net>" + std::to_string(net) + "</net>\r\n</np>\r\n</ccPort>\r\n";
+}
+
+struct CalculatorRun {
+  int code = -1;
+  SpanResult result;
+  std::string resultText;
+};
+
+CalculatorRun runCalculator(TempFolder& folder, const std::string& parameters,
+                            const std::string& body) {
+  std::ofstream(folder.file("risk params.spn")) << parameters;
+  std::ofstream(folder.file("p.pos")) << "<?xml version=\"1.0\"?>\r\n<posFile>\r\n<portfolio>\r\n"
+                                      << body << "</portfolio>\r\n</posFile>\r\n";
+  std::ofstream(folder.file("CalSpan.txt"))
+      << SpanScriptText(folder.file("risk params.spn"), folder.file("p.pos"), folder.file("r.oun"));
+  const std::string command =
+      std::string("'") + QUILLON_SPANCALC + "' '" + folder.file("CalSpan.txt") + "' 2>/dev/null";
+  CalculatorRun run;
+  run.code = std::system(command.c_str());
+  run.resultText = readFile(folder.file("r.oun"));
+  run.result = ParseSpanOutput(run.resultText);
+  return run;
+}
+
+TEST(SpanCalculator, MarginsOfAFutureAShortCallAndAHedgedPair) {
+  const std::string fut = "<pe>200701</pe>\r\n";
+  const std::string call3900 = "<pe>200701</pe>\r\n<o>C</o>\r\n<k>3900.00</k>\r\n";
+  const struct {
+    const char* name;
+    std::string body;
+    double spanReq, anov, sr, som;
+  } cases[] = {
+      // Long 50 futures: the worst loss is the fall by the whole range, 50 x 400 = 20000 (the
+      // extreme fall counts 50 x 800 x 0.35 = 14000).
+      {"future", position("NIFTY", "FUT", fut, 50), 20000, 0, 20000, 0},
+      // Short 50 calls 3900, worth 100 each: the rise by the whole range makes them worth 500,
+      // a loss of 50 x 400 = 20000 (extreme: 50 x 800 x 0.35 = 14000); short-option minimum
+      // 50 x 20 = 1000; net option value -50 x 100 = -5000.
+      {"short call", position("NIFTY", "OOP", call3900, -50), 20000, -5000, 20000, 1000},
+      // Long 50 futures and short 50 calls 3900: rises cost nothing (the call loses what the
+      // future gains); a fall of d loses 50 d on the future and gains 50 x min(d, 100) on the
+      // call: 1/3: 6666.67 - 5000, 2/3: 13333.33 - 5000, 3/3: 20000 - 5000 = 15000, extreme:
+      // (40000 - 5000) x 0.35 = 12250. So 15000.
+      {"hedged pair",
+       "<ccPort>\r\n<cc>NIFTY</cc>\r\n<np>\r\n<pfType>FUT</pfType>\r\n" + fut +
+           "<net>50</net>\r\n</np>\r\n<np>\r\n<pfType>OOP</pfType>\r\n" + call3900 +
+           "<net>-50</net>\r\n</np>\r\n</ccPort>\r\n",
+       15000, -5000, 15000, 1000},
+      // Short 10 of M&M's underlying: the rise by 100 loses 1000; the symbol is written escaped.
+      {"escaped symbol", position("M&amp;M", "PHY", "<pe>000000</pe>\r\n", -10), 1000, 0, 1000, 0},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    const CalculatorRun run = runCalculator(folder, kParameters, c.body);
+    EXPECT_EQ(run.code, 0) << c.name;
+    ASSERT_EQ(run.result.blocks.size(), 1u) << c.name << "\n" << run.resultText;
+    const SpanResultBlock& b = run.result.blocks[0];
+    EXPECT_NEAR(b.spanReq, c.spanReq, 0.006) << c.name;
+    EXPECT_NEAR(b.anov, c.anov, 0.006) << c.name;
+    EXPECT_NEAR(b.sr, c.sr, 0.006) << c.name;
+    EXPECT_NEAR(b.som, c.som, 0.006) << c.name;
+    EXPECT_TRUE(run.result.badValues.empty()) << c.name;
+  }
+  TempFolder folder;
+  EXPECT_NE(runCalculator(folder, kParameters, position("M&amp;M", "PHY", "", 1))
+                .resultText.find("<cc>M&amp;M</cc>"),
+            std::string::npos);
+}
+
+TEST(SpanCalculator, RefusesWhatItCannotReadAndLeavesNoResult) {
+  TempFolder folder;
+  EXPECT_NE(
+      runCalculator(folder, "CC,NIFTY,4000,-1,20,4,20\n", position("NIFTY", "FUT", "", 1)).code, 0);
+  EXPECT_EQ(readFile(folder.file("r.oun")), "");
+  // A symbol without parameters gets no block; the others do.
+  TempFolder other;
+  const CalculatorRun run = runCalculator(other, kParameters,
+                                          position("TATA", "FUT", "<pe>200701</pe>\r\n", 5) +
+                                              position("NIFTY", "FUT", "<pe>200701</pe>\r\n", 1));
+  EXPECT_EQ(run.code, 0);
+  ASSERT_EQ(run.result.blocks.size(), 1u);
+  EXPECT_EQ(run.result.blocks[0].symbol, "NIFTY");
+}
+
+TEST(SpanCalculator, PricesOptionsWithBlackScholes) {
+  // The textbook values: S = K = 100, one year, 5 %, 20 %: call 10.4506, put 5.5735.
+  EXPECT_NEAR(spancalc::optionValue('C', 100, 100, 1, 0.05, 0.2), 10.4506, 1e-4);
+  EXPECT_NEAR(spancalc::optionValue('P', 100, 100, 1, 0.05, 0.2), 5.5735, 1e-4);
+  EXPECT_EQ(spancalc::optionValue('P', 90, 100, 0, 0.05, 0.2), 10);
+}
+
+}  // namespace
+}  // namespace quillon::test
