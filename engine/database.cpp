@@ -295,15 +295,29 @@ void Database::replaceTableWithout(const std::string& target, const std::string&
     // The emptied target takes the source's rowids, which cannot clash: without a unique index
     // of its own no row can be refused, and OR IGNORE spares the statement the journal it would
     // keep, in memory, of every page it writes, in case a rowid clashed.
+    // Source rowids 1 to n (the usual case) come out the same when the target numbers its rows
+    // itself, which spares the copy a lookup of each rowid.
     bool unique = false;
+    bool dense = false;
     {
       SQLite::Statement q(*db_, "SELECT 1 FROM pragma_index_list(?) WHERE [unique] = 1");
       q.bind(1, target);
       unique = q.executeStep();
+      SQLite::Statement n(*db_, "SELECT COUNT(*), MIN(rowid), MAX(rowid) FROM " + bracket(source));
+      n.executeStep();
+      dense = n.getColumn(0).getInt64() == 0 ||
+              (n.getColumn(1).getInt64() == 1 &&
+               n.getColumn(2).getInt64() == n.getColumn(0).getInt64());
     }
     db_->exec("DELETE FROM " + bracket(target));
-    db_->exec(std::string(unique ? "INSERT" : "INSERT OR IGNORE") + " INTO " + bracket(target) +
-              " (rowid, " + list + ") SELECT rowid, " + list + " FROM " + bracket(source));
+    if (dense) {
+      db_->exec("INSERT INTO " + bracket(target) + " (" + list + ") SELECT " + list + " FROM " +
+                bracket(source) + " ORDER BY rowid");
+    } else {
+      db_->exec(std::string(unique ? "INSERT" : "INSERT OR IGNORE") + " INTO " + bracket(target) +
+                " (rowid, " + list + ") SELECT rowid, " + list + " FROM " + bracket(source) +
+                " ORDER BY rowid");
+    }
   } catch (...) {
     changes_->setPaused(false);
     throw;
