@@ -42,7 +42,7 @@ sanitize: setup
 
 # Each fuzz target runs for FUZZ_SECONDS on its seeds in tests/fixtures/fuzz/.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = traderecord pricefeed numbers dates spanresult settlement
+FUZZ_TARGETS = traderecord pricefeed numbers dates timedload spanresult settlement
 fuzz: setup
 	CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DQUILLON_FUZZ=ON -DQUILLON_GUI=OFF -DQUILLON_BENCH=OFF \

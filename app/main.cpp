@@ -6,13 +6,16 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
 #include "activateprevinstance.h"
 #include "applaunchers.h"
+#include "booklock.h"
 #include "clslog.h"
 #include "frmmdi.h"
 #include "installation.h"
@@ -47,10 +50,20 @@ void endOnSignals(QApplication& app) {
   ::sigaction(SIGINT, &sa, nullptr);
 }
 
+// A reason not to start, said on the terminal and in a box.
+int refuseToStart(const std::string& text) {
+  std::fprintf(stderr, "QUILLON2007: %s\n", text.c_str());
+  QMessageBox::critical(nullptr, "QUILLON2007", QString::fromStdString(text));
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace quillon;
+  // Everything the program creates (installation folder, locks, log, exports) holds the user's
+  // book or leads to it and is the owner's alone: set before the first file is made.
+  ::umask(077);
   QApplication app(argc, argv);
   QApplication::setApplicationName("QUILLON2007");
   QApplication::setApplicationVersion("1.0.0");
@@ -59,17 +72,25 @@ int main(int argc, char** argv) {
   app.setQuitOnLastWindowClosed(false);
 
   const Installation inst = Installation::fromEnvironment();
+  std::error_code ec;
+  std::filesystem::create_directories(inst.home, ec);
+  // An installation that someone else can change is not the user's book.
+  if (const auto why = UnsafeInstallationReason(inst)) return refuseToStart(*why);
 
   // A second copy brings the running one forward and ends before anything else happens.
   InstanceChannel channel(InstanceChannelName(inst.home));
   if (!channel.claim() && ActivatePrevInstance(channel.name())) return 0;
+  // Whatever path or channel it came by, no second process opens a book that one has open.
+  std::filesystem::create_directories(
+      std::filesystem::path(inst.databasePath).parent_path().string(), ec);
+  BookLock bookLock(inst.databasePath);
+  if (!bookLock.tryLock()) {
+    return refuseToStart(bookLock.error().empty() ? "QUILLON2007 is running already on the book " +
+                                                        inst.databasePath + "."
+                                                  : bookLock.error());
+  }
 
   endOnSignals(app);
-  std::error_code ec;
-  // Everything the program creates (installation folder, log, exports) holds the user's book and
-  // is the owner's alone.
-  ::umask(077);
-  std::filesystem::create_directories(inst.home, ec);
   std::filesystem::create_directories(inst.outputsFolder, ec);
   // The SPAN run's calculator: the stand-in shipped beside the program, unless one is there.
   PlaceSpanCalculator(inst.home,

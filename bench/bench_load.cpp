@@ -9,6 +9,7 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -408,6 +409,44 @@ BENCHMARK(BM_Load1000OnBook)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10)
     ->UseRealTime();
+
+// One tick of the timed load on today's file of 100,000 records, booked at earlier ticks, to which
+// the terminal has appended 10: the 20 sheets' windows are fakes, so this is the engine's part.
+void BM_TimedTick(benchmark::State& st) {
+  static Installation inst;
+  const std::string file = inst.writeFile("0105TRD.TXT", firstFileOptions());
+  LoadTradeRecordsAndRefresh(inst.state, file, LoadKind::Timed);
+  int64_t nextTradeNo = 3000001;
+  std::vector<double> ms;
+  for (auto _ : st) {
+    st.PauseTiming();
+    gen::Options opt = firstFileOptions();
+    opt.records = 10;
+    opt.seed = static_cast<uint64_t>(nextTradeNo);
+    opt.firstTradeNo = nextTradeNo;
+    nextTradeNo += 10;
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::app);
+      gen::writeDerivatives(out, inst.series, opt);
+    }
+    const int64_t before = inst.trades();
+    st.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    LoadTradeRecordsAndRefresh(inst.state, file, LoadKind::Timed);
+    ms.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    st.PauseTiming();
+    if (inst.trades() != before + 10 || inst.port.boxes != 0) {
+      st.SkipWithError("the tick did not book the 10 new records");
+    }
+    st.ResumeTiming();
+  }
+  std::sort(ms.begin(), ms.end());
+  if (!ms.empty()) {
+    bench::Metrics::of().set("timed_tick_100k_file_10_new_engine_ms", ms[ms.size() / 2], "ms");
+  }
+}
+BENCHMARK(BM_TimedTick)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 void summarise(const std::map<std::string, bench::CapturingReporter::Result>& r) {
   const auto name = [](const char* n) { return std::string(n) + "/iterations:"; };

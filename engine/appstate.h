@@ -9,6 +9,7 @@
 #include "dates.h"
 #include "ports.h"
 #include "sheetregistry.h"
+#include "timedloads.h"
 
 namespace quillon {
 
@@ -16,7 +17,9 @@ class PostingBatch;
 
 // The run-time state the windows share: the connection, the log, the application port, the
 // registry of sheet windows, the loaded rates, folders and patterns, and the program's flags. The
-// main window owns one and hands it to whoever needs it; tests build as many as they like.
+// main window owns one and hands it to whoever needs it; tests build as many as they like. The
+// trade track's Delete runs on a copy with another application port (trackdeletion.cpp): a new
+// member is copied there as well.
 class AppState {
  public:
   AppState(Database& database, clsLog& log, AppPort& port, std::string installFolder,
@@ -39,6 +42,7 @@ class AppState {
   std::string varSettingPath2;  // folder of trade source 2 (equity)
   std::string varSettingFormat1;
   std::string varSettingFormat2;
+  std::string varUploadPath;  // folder of the last bulk trade-file upload, kept for the run
   std::string shortDateFormat = "dd/MM/yyyy";
 
   bool EXITAPPFLAG = false;              // the program is quitting: sheet windows may close
@@ -47,6 +51,7 @@ class AppState {
   bool workstationLocked = false;        // the lock window is up: no window takes input
   std::string userName;                  // who logged in
   PostingBatch* postingBatch = nullptr;  // the trade-file load under way (tradeposting.h)
+  TimedLoads timedLoads;                 // what the timed load keeps between ticks
   // Sheets whose expiry is no date, already reported by a trade-file load: once per run.
   std::set<std::string> sheetsWithoutExpiryDate;
 

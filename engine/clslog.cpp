@@ -1,11 +1,14 @@
 #include "clslog.h"
 
 #include <SQLiteCpp/Exception.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <syslog.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "quillonerror.h"
 
@@ -25,26 +28,52 @@ std::string clsLog::fallback() const {
   return programFolder_ + "/Log.txt";
 }
 
-std::string clsLog::resolve() const {
-  if (fileName_.empty()) return fallback();
-  std::error_code ec;
-  if (std::filesystem::exists(fileName_, ec)) return fileName_;
-  std::ofstream create(fileName_, std::ios::app | std::ios::binary);
-  if (create.is_open()) return fileName_;
-  return fallback();
-}
-
 namespace {
 
+// The log file opened for appending, created owner-only when missing. A symbolic link is not
+// followed (a link planted in its place would send the lines to a file of someone's choosing), and
+// anything but a plain file (a FIFO, a device) is not written to. -1 when it cannot be had.
+int openLogFile(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 bool appendLine(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::app | std::ios::binary);
-  if (!out.is_open()) return false;
-  out << text << "\r\n";
-  out.flush();
-  return static_cast<bool>(out);
+  const int fd = openLogFile(path);
+  if (fd < 0) return false;
+  const std::string line = text + "\r\n";
+  size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return done == line.size();
 }
 
 }  // namespace
+
+std::string clsLog::resolve() const {
+  if (fileName_.empty()) return fallback();
+  struct stat st {};
+  if (::lstat(fileName_.c_str(), &st) == 0) return S_ISREG(st.st_mode) ? fileName_ : fallback();
+  const int fd = openLogFile(fileName_);
+  if (fd < 0) return fallback();
+  ::close(fd);
+  return fileName_;
+}
 
 void clsLog::Log(const std::string& text) const {
   const std::string path = resolve();

@@ -12,7 +12,8 @@ namespace quillon {
 // so no handle is held between calls. A configured file that cannot be created falls back, line
 // by line, to "Log.txt" in the program's folder (the installation folder here); so does a line
 // the file cannot take (no rights, a full disk), and one that the fallback cannot take either
-// goes to the system log.
+// goes to the system log. A symbolic link or anything but a plain file in the log's place is never
+// written to (the fallback takes the line).
 class clsLog {
  public:
   using Clock = std::function<DateTime()>;

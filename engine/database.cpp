@@ -163,6 +163,21 @@ void createPrivateFolders(const std::filesystem::path& folder, std::error_code& 
   if (!fs::is_directory(folder, ec) && !ec) ec = std::make_error_code(std::errc::not_a_directory);
 }
 
+// SQLite gives the -wal and -shm files the main file's mode, whatever it is; they hold the same
+// data, so they are made the owner's alone. A connection opens both while it is being tuned. They
+// are changed by name, never opened here: closing a descriptor of a file drops every lock this
+// process holds on it, SQLite's own included. A link in their place is left alone.
+void makeCompanionsPrivate(const std::string& path) {
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const std::string companion = path + suffix;
+    struct stat st {};
+    if (::lstat(companion.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & 077) != 0) {
+      ::chmod(companion.c_str(), 0600);
+    }
+  }
+}
+
 void tuneConnection(SQLite::Database& db) {
   db.exec("PRAGMA journal_mode = WAL");
   db.exec("PRAGMA synchronous = NORMAL");
@@ -203,6 +218,7 @@ Database::Database(const std::string& path, const std::string& installFolder) : 
     if (created_) createSchema(installFolder);
     tuneConnection(*db_);
     changes_ = std::make_unique<ChangeRecord>(*db_);
+    makeCompanionsPrivate(path_);
   } catch (...) {
     db_.reset();
     if (created_) {
@@ -401,6 +417,18 @@ SQLite::Statement& Database::cached(const HeldStatement& statement) {
     slot->clearBindings();
   }
   return *slot;
+}
+
+ChangeStamp Database::changeStamp() {
+  ChangeStamp s;
+  s.changes = sqlite3_total_changes64(db_->getHandle());
+  SQLite::Statement& data = cached("PRAGMA data_version");
+  if (data.executeStep()) s.dataVersion = data.getColumn(0).getInt64();
+  data.reset();
+  SQLite::Statement& schema = cached("PRAGMA schema_version");
+  if (schema.executeStep()) s.schemaVersion = schema.getColumn(0).getInt64();
+  schema.reset();
+  return s;
 }
 
 std::string Database::nextSavepointName() { return "q" + std::to_string(++savepointCounter_); }

@@ -3,6 +3,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +13,16 @@
 #include "heldstatement.h"
 
 namespace quillon {
+
+// Where a database stands: moved by every row any statement of this connection inserts, updates or
+// deletes (its triggers' and bulk copies' included), by every commit of another connection and by
+// every change of the schema. Equal stamps mean that nothing was written in between.
+struct ChangeStamp {
+  int64_t changes = 0;
+  int64_t dataVersion = 0;
+  int64_t schemaVersion = 0;
+  bool operator==(const ChangeStamp&) const = default;
+};
 
 // The program's one database file. Opening a path that holds no file yet creates it (owner-only,
 // folders as needed) with every table and the seed rows; an existing file is opened as it is.
@@ -64,6 +75,7 @@ class Database {
   // Turns the connection's triggers on or off (see TriggerSwitch).
   void setTriggers(bool on);
   bool triggersOn();
+  ChangeStamp changeStamp();
 
  private:
   // replaceTable, without the triggers named.

@@ -1,6 +1,11 @@
 #include "installation.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 namespace quillon {
 namespace {
@@ -8,6 +13,38 @@ namespace {
 std::string env(const char* name) {
   const char* v = std::getenv(name);
   return v ? std::string(v) : std::string();
+}
+
+// What is wrong with the ownership or the rights of `path`, or nothing. A path that does not
+// exist yet is fine: the program creates it owner-only.
+std::optional<std::string> unsafeReason(const std::string& path, const char* what) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (st.st_uid != ::geteuid()) {
+    return std::string(what) + " " + path +
+           " belongs to another user. QUILLON2007 starts only on an installation of your own.";
+  }
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    return std::string(what) + " " + path +
+           " can be changed by other users. Take away their write permission (chmod go-w) and "
+           "start QUILLON2007 again.";
+  }
+  return std::nullopt;
+}
+
+// Makes `folder` (mode 0700 when new) and tells whether it is private.
+bool makePrivateFolder(const std::string& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  return IsPrivateFolder(folder);
+}
+
+// A channel's path, the folder, "/", "quillon2007-" and 16 hex digits, must stay within the 107
+// bytes of a local socket's path.
+constexpr size_t kChannelNameLength = 1 + 12 + 16;
+constexpr size_t kSocketPathMax = 107;
+
+bool fitsSocketPath(const std::string& folder) {
+  return folder.size() + kChannelNameLength <= kSocketPathMax;
 }
 
 }  // namespace
@@ -33,6 +70,37 @@ Installation Installation::fromEnvironment() {
   if (auto db = env("QUILLON_DATABASE"); !db.empty()) i.databasePath = db;
   if (auto log = env("QUILLON_LOGFILE"); !log.empty()) i.logPath = log;
   return i;
+}
+
+std::optional<std::string> UnsafeInstallationReason(const Installation& inst) {
+  if (auto r = unsafeReason(inst.home, "The installation folder")) return r;
+  const std::string masters = std::filesystem::path(inst.databasePath).parent_path().string();
+  if (!masters.empty()) {
+    if (auto r = unsafeReason(masters, "The database folder")) return r;
+  }
+  return unsafeReason(inst.databasePath, "The database");
+}
+
+bool IsPrivateFolder(const std::string& folder) {
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0) return false;
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+std::optional<std::string> PrivateChannelFolder(const Installation& inst) {
+  const std::string runtime = env("XDG_RUNTIME_DIR");
+  if (!runtime.empty() && runtime.front() == '/' && IsPrivateFolder(runtime) &&
+      fitsSocketPath(runtime)) {
+    return runtime;
+  }
+  std::error_code ec;
+  std::string home = std::filesystem::absolute(inst.home, ec).lexically_normal().string();
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  const std::string run = home + "/Run";
+  if (!ec && fitsSocketPath(run) && makePrivateFolder(run)) return run;
+  const std::string own = "/tmp/quillon2007-" + std::to_string(::geteuid());
+  if (makePrivateFolder(own)) return own;
+  return std::nullopt;
 }
 
 }  // namespace quillon

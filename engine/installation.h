@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace quillon {
@@ -16,5 +17,22 @@ struct Installation {
   static Installation fromEnvironment();
   static Installation inFolder(const std::string& home);
 };
+
+// Why the installation must not be used, or nothing when it may. The installation folder, the
+// database's folder and the database file (those that exist) must belong to the user and be
+// writable by nobody else: anyone who can write there can plant a book, read the password hashes
+// through it, or point its files somewhere else.
+std::optional<std::string> UnsafeInstallationReason(const Installation& inst);
+
+// The folder of the single-instance lock and channel: the user's runtime folder when it is the
+// user's own and private (mode 0700), otherwise "Run" in the installation folder, created 0700.
+// A channel name in it must fit a local socket's 107 bytes; where "Run" is too deep for that, a
+// folder of the user's own under /tmp. Nothing when no such folder can be had (the channel is
+// then left out; the lock beside the database still keeps a second copy out).
+std::optional<std::string> PrivateChannelFolder(const Installation& inst);
+
+// True when `folder` is a folder (not a symbolic link) that belongs to the user and that nobody
+// else may enter.
+bool IsPrivateFolder(const std::string& folder);
 
 }  // namespace quillon

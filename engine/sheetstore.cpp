@@ -5,15 +5,10 @@
 #include "database.h"
 #include "numbers.h"
 #include "quillonerror.h"
+#include "storedvalue.h"
 
 namespace quillon {
 namespace {
-
-QuillonError noSheetRow() {
-  return QuillonError(3021, "Provider",
-                      "Either BOF or EOF is True, or the current record has been deleted. "
-                      "Requested operation requires a current record.");
-}
 
 // A stored column as the plain decimal text a box shows.
 std::string columnText(const SQLite::Column& c) {
@@ -57,7 +52,7 @@ SheetOpeningRow ReadSheetOpeningRow(AppState& state, const std::string& Sheet) {
   q.bind(1, Sheet);
   if (!q.executeStep()) {
     q.reset();
-    throw noSheetRow();
+    throw noCurrentRecord();
   }
   SheetOpeningRow r;
   r.Sheet = q.getColumn(0).getString();
@@ -101,26 +96,15 @@ void StoreSheetInputs(AppState& state, const std::string& Sheet, double Market, 
   u.exec();
 }
 
-StrikeGridRows ReadStrikeGrid(AppState& state, const std::string& Sheet, bool openRowsOnly) {
+RowSet ReadStrikeGrid(AppState& state, const std::string& Sheet, bool openRowsOnly) {
   SQLite::Statement& q = state.db.cached(
       openRowsOnly
           ? "SELECT * FROM [TempSheets] WHERE [Sheet] = ? AND [Units] <> 0 ORDER BY [Strike], [C_P]"
           : "SELECT * FROM [TempSheets] WHERE [Sheet] = ? ORDER BY [Strike], [C_P]");
   q.bind(1, Sheet);
-  StrikeGridRows grid;
-  const int columns = q.getColumnCount();
-  for (int c = 0; c < columns; ++c) grid.columns.emplace_back(q.getColumnName(c));
-  while (q.executeStep()) {
-    std::vector<std::optional<std::string>> row(static_cast<size_t>(columns));
-    for (int c = 0; c < columns; ++c) {
-      const SQLite::Column col = q.getColumn(c);
-      if (col.isNull()) continue;
-      row[static_cast<size_t>(c)] = col.isText() ? col.getString() : decimalText(col.getDouble());
-    }
-    grid.rows.push_back(std::move(row));
-  }
+  RowSet rows = readRowSet(q);
   q.reset();
-  return grid;
+  return rows;
 }
 
 }  // namespace quillon

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "appstate.h"
+#include "rowset.h"
 
 namespace quillon {
 
@@ -41,13 +42,7 @@ void StoreSheetInputs(AppState& state, const std::string& Sheet, double Market, 
                       double CallIV, double PutIV);
 
 // The strike rows of a sheet as the strike grid shows them, ordered by strike and type: every
-// column of TempSheets by name, each cell as text (numbers as their plain decimal text, nothing
-// for no value).
-struct StrikeGridRows {
-  std::vector<std::string> columns;
-  std::vector<std::vector<std::optional<std::string>>> rows;
-};
-// `openRowsOnly`: only the rows with units.
-StrikeGridRows ReadStrikeGrid(AppState& state, const std::string& Sheet, bool openRowsOnly);
+// column of TempSheets by name. `openRowsOnly`: only the rows with units.
+RowSet ReadStrikeGrid(AppState& state, const std::string& Sheet, bool openRowsOnly);
 
 }  // namespace quillon

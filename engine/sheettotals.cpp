@@ -13,12 +13,6 @@
 namespace quillon {
 namespace {
 
-QuillonError noSheetRow() {
-  return QuillonError(3021, "Provider",
-                      "Either BOF or EOF is True, or the current record has been deleted. "
-                      "Requested operation requires a current record.");
-}
-
 int32_t checked32(int64_t v) {
   if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
     throw QuillonError(errnum::Overflow, "QUILLON2007", "Overflow");
@@ -45,7 +39,7 @@ StoredSheetInputs readStoredRow(Database& db, const std::string& Sheet) {
   q.bind(1, Sheet);
   if (!q.executeStep()) {
     q.reset();
-    throw noSheetRow();
+    throw noCurrentRecord();
   }
   StoredSheetInputs r;
   try {

@@ -10,12 +10,6 @@
 namespace quillon {
 namespace {
 
-QuillonError noSheetRow() {
-  return QuillonError(3021, "Provider",
-                      "Either BOF or EOF is True, or the current record has been deleted. "
-                      "Requested operation requires a current record.");
-}
-
 std::string wholeText(double x) { return std::to_string(whole(x)); }
 
 }  // namespace
@@ -57,7 +51,7 @@ SheetValuation RefreshSheetValuation(AppState& state, const std::string& Sheet, 
     q.bind(1, Sheet);
     if (!q.executeStep()) {
       q.reset();
-      throw noSheetRow();
+      throw noCurrentRecord();
     }
     try {
       in.market = storedNumber(q.getColumn(0));

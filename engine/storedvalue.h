@@ -19,6 +19,13 @@ inline double storedNumber(const SQLite::Column& c) {
   return throughText(c.getDouble());
 }
 
+// The failure of a read that finds no row where one must be.
+inline QuillonError noCurrentRecord() {
+  return QuillonError(3021, "Provider",
+                      "Either BOF or EOF is True, or the current record has been deleted. "
+                      "Requested operation requires a current record.");
+}
+
 // A sum that finds no rows has no value.
 inline std::optional<double> storedSum(const SQLite::Column& c) {
   if (c.isNull()) return std::nullopt;

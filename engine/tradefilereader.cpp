@@ -1,71 +1,105 @@
 #include "tradefilereader.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "quillonerror.h"
 
 namespace quillon {
+namespace {
 
-TradeFileReader::TradeFileReader(const std::string& path)
-    : path_(path), file_(std::fopen(path.c_str(), "rb"), &std::fclose), buffer_(1 << 20) {
-  if (!file_) {
-    throw QuillonError(errnum::FileNotFound, "QUILLON2007", "File not found: " + path);
+// The first CR or LF in [s, s + n), or nullptr.
+const char* lineEnd(const char* s, size_t n) {
+  const auto* lf = static_cast<const char*>(std::memchr(s, '\n', n));
+  const auto* cr =
+      static_cast<const char*>(std::memchr(s, '\r', lf ? static_cast<size_t>(lf - s) : n));
+  return cr ? cr : lf;
+}
+
+std::string reasonOf(int error) { return std::strerror(error); }
+
+}  // namespace
+
+TradeFileReader::TradeFileReader(const std::string& path, uint64_t startAt)
+    : path_(path), buffer_(1 << 20), bufferOffset_(startAt) {
+  do {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd_ < 0 && errno == EINTR);
+  if (fd_ < 0) {
+    const int error = errno;
+    throw QuillonError(error == ENOENT ? errnum::FileNotFound : errnum::PathNotFound, "QUILLON2007",
+                       "Cannot open " + path + " (" + reasonOf(error) + ")");
+  }
+  if (::fstat(fd_, &info_) != 0 || !S_ISREG(info_.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    throw QuillonError(errnum::PathNotFound, "QUILLON2007",
+                       "Cannot read " + path + " (not a plain file)");
+  }
+  if (startAt > 0) return;
+  fill();
+  const auto* b = reinterpret_cast<const unsigned char*>(buffer_.data());
+  if (length_ >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) pos_ = 3;
+  if (length_ >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
+    utf16_ = true;
   }
 }
 
-bool TradeFileReader::next(std::string_view& line) {
-  carry_.clear();
-  overlong_ = false;
-  bool carried = false;
+TradeFileReader::~TradeFileReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+size_t TradeFileReader::readSome(uint64_t offset, char* into, size_t n) {
   for (;;) {
-    if (pos_ < length_) {
-      const char* start = buffer_.data() + pos_;
-      const size_t left = length_ - pos_;
-      const auto* lf = static_cast<const char*>(std::memchr(start, '\n', left));
-      if (lf) {
-        const auto n = static_cast<size_t>(lf - start);
-        pos_ += n + 1;
-        if (carried) {
-          keep(start, n);
-          line = overlong_ ? std::string_view() : std::string_view(carry_);
-        } else {
-          line = n > kMaxLine ? std::string_view() : std::string_view(start, n);
-        }
-        dropCr(line);
-        return true;
-      }
-      keep(start, left);
-      carried = true;
-      pos_ = length_;
-    }
-    if (atEnd_) {
-      if (carry_.empty()) return false;
-      line = overlong_ ? std::string_view() : std::string_view(carry_);
-      dropCr(line);
-      return true;
-    }
-    length_ = std::fread(buffer_.data(), 1, buffer_.size(), file_.get());
-    pos_ = 0;
-    if (length_ == 0) {
-      if (std::ferror(file_.get())) {
-        throw QuillonError(errnum::PathNotFound, "QUILLON2007",
-                           "Cannot read " + path_ + " (" + std::strerror(errno) + ")");
-      }
-      atEnd_ = true;
-    }
+    const ssize_t got = ::pread(fd_, into, n, static_cast<off_t>(offset));
+    if (got >= 0) return static_cast<size_t>(got);
+    if (errno == EINTR) continue;
+    throw QuillonError(errnum::PathNotFound, "QUILLON2007",
+                       "Cannot read " + path_ + " (" + reasonOf(errno) + ")");
   }
+}
+
+bool TradeFileReader::fill() {
+  bufferOffset_ += length_;
+  pos_ = 0;
+  length_ = readSome(bufferOffset_, buffer_.data(), buffer_.size());
+  if (length_ == 0) atEnd_ = true;
+  return length_ > 0;
+}
+
+bool TradeFileReader::readAt(uint64_t offset, size_t length, std::string& out) {
+  out.resize(length);
+  size_t done = 0;
+  while (done < length) {
+    const size_t got = readSome(offset + done, out.data() + done, length - done);
+    if (got == 0) return false;
+    done += got;
+  }
+  return true;
 }
 
 bool TradeFileReader::nextRecord(TradeRecord& record) {
-  std::string_view text;
-  while (next(text)) {
-    TradeLine line = ReadTradeRecord(text);
-    if (line.skip != LineSkip::None) continue;
-    record = std::move(line.record);
+  Line line;
+  while (next(line)) {
+    if (line.overlong) continue;
+    TradeLine read = ReadTradeRecord(line.text);
+    if (read.skip != LineSkip::None) continue;
+    record = std::move(read.record);
     return true;
   }
   return false;
+}
+
+void TradeFileReader::restartAt(uint64_t offset) {
+  bufferOffset_ = offset;
+  pos_ = 0;
+  length_ = 0;
+  atEnd_ = false;
+  skipLf_ = false;
 }
 
 void TradeFileReader::keep(const char* start, size_t n) {
@@ -76,8 +110,64 @@ void TradeFileReader::keep(const char* start, size_t n) {
   carry_.append(start, n);
 }
 
-void TradeFileReader::dropCr(std::string_view& line) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+bool TradeFileReader::next(Line& line) {
+  carry_.clear();
+  overlong_ = false;
+  bool carried = false;
+  bool started = false;
+  uint64_t start = 0;
+  for (;;) {
+    if (pos_ < length_) {
+      if (skipLf_) {
+        skipLf_ = false;
+        if (buffer_[pos_] == '\n') {
+          ++pos_;
+          continue;
+        }
+      }
+      if (!started) {
+        start = bufferOffset_ + pos_;
+        started = true;
+      }
+      const char* s = buffer_.data() + pos_;
+      const size_t left = length_ - pos_;
+      if (const char* e = lineEnd(s, left)) {
+        const auto n = static_cast<size_t>(e - s);
+        pos_ += n + 1;
+        if (*e == '\r') {
+          if (pos_ < length_) {
+            if (buffer_[pos_] == '\n') ++pos_;
+          } else {
+            skipLf_ = true;
+          }
+        }
+        if (carried) {
+          keep(s, n);
+          line.overlong = overlong_;
+          line.text = overlong_ ? std::string_view() : std::string_view(carry_);
+        } else {
+          line.overlong = n > kMaxLine;
+          line.text = line.overlong ? std::string_view() : std::string_view(s, n);
+        }
+        line.offset = start;
+        line.end = bufferOffset_ + pos_;
+        line.ended = true;
+        return true;
+      }
+      keep(s, left);
+      carried = true;
+      pos_ = length_;
+    }
+    if (atEnd_ || !fill()) {
+      if (!started) return false;
+      line.overlong = overlong_;
+      line.text = overlong_ ? std::string_view() : std::string_view(carry_);
+      line.offset = start;
+      line.end = bufferOffset_ + length_;
+      line.ended = false;
+      return true;
+    }
+  }
 }
 
 }  // namespace quillon

@@ -1,5 +1,9 @@
 #include "tradeloader.h"
 
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -131,67 +135,142 @@ void writeBack(Database& db, const std::vector<SheetRow>& rows) {
   sp.release();
 }
 
+using LineState = TimedLoads::LineState;
+
+// What one line came to.
+struct LineOutcome {
+  LineState state = LineState::Settled;
+  const SheetRow* sheet = nullptr;
+  bool blank = false;
+};
+
+// One load under way: the sheet table, the last matched sheet, what was skipped, and whether
+// anything else wrote to the database while one of its message boxes waited.
+struct LoadRun {
+  AppState& state;
+  const PostingBatch& batch;
+  SheetTable& sheets;
+  std::string lastMatched;
+  int skipped = 0;
+  bool othersWrote = false;
+};
+
 // A message box in the middle of the load. Other handlers run while it waits; their writes need
 // the column-type triggers and the savepoints that the load's postings do without.
-void showBox(AppState& state, const std::string& text) {
-  const PostingBatch::Pause pause(state);
-  state.app.MsgBox(text, MsgButtons::OK);
+void showBox(LoadRun& run, const std::string& text) {
+  const ChangeStamp before = run.state.db.changeStamp();
+  {
+    const PostingBatch::Pause pause(run.state);
+    run.state.app.MsgBox(text, MsgButtons::OK);
+  }
+  if (!(run.state.db.changeStamp() == before)) run.othersWrote = true;
 }
 
-// Books one record, as far as it goes. Returns nothing; the sheet row and the last matched sheet
-// carry what the end of the load needs.
-void loadRecord(AppState& state, const PostingBatch& batch, SheetTable& sheets,
-                const TradeRecord& r, std::string& lastMatched) {
-  SheetRow* row = sheets.find(r);
-  if (!row) return;
-  lastMatched = row->Sheet;
-  if (r.sign == 0) {
-    showBox(state, "Not valid.");
-    return;
+// The most days a sheet's Days column holds.
+constexpr int kMaxDays = 32767;
+
+// Books one line, as far as it goes, and says what a second reading of it would do.
+LineOutcome loadLine(LoadRun& run, std::string_view text, bool overlong) {
+  LineOutcome out;
+  if (overlong) {
+    out.state = LineState::Unreadable;
+    return out;
   }
-  if (r.defect != RecordDefect::None) return;
-  if (AlreadyLoaded(state.db, row->Sheet, r)) return;
+  const TradeLine line = ReadTradeRecord(text);
+  if (line.skip != LineSkip::None) {
+    out.blank = line.blank;
+    out.state = line.blank ? LineState::Settled : LineState::Unreadable;
+    return out;
+  }
+  const TradeRecord& r = line.record;
+  SheetRow* row = run.sheets.find(r);
+  if (!row) {
+    out.state = r.defect != RecordDefect::None ? LineState::Unreadable : LineState::Settled;
+    return out;
+  }
+  out.sheet = row;
+  run.lastMatched = row->Sheet;
+  AppState& state = run.state;
+  if (r.sign == 0) {
+    showBox(run, "Not valid.");
+    out.state = LineState::Retry;
+    return out;
+  }
+  if (r.defect != RecordDefect::None) {
+    out.state = LineState::Unreadable;
+    return out;
+  }
+  if (AlreadyLoaded(state.db, row->Sheet, r)) return out;
   // A sheet whose expiry is no date cannot tell a trade made after it: its records are skipped,
   // and said so once per sheet and run (the timed load runs again and again).
   if (!row->expiryDate) {
     if (state.sheetsWithoutExpiryDate.insert(row->Sheet).second) {
       state.poLog.LogStamped("Trades of " + row->Sheet + " not loaded: its expiry \"" +
                              row->Expiry + "\" is not a date");
-      showBox(state, "The expiry of sheet " + row->Sheet + " (\"" + row->Expiry +
-                         "\") is not a date: its trades are not loaded.");
+      showBox(run, "The expiry of sheet " + row->Sheet + " (\"" + row->Expiry +
+                       "\") is not a date: its trades are not loaded.");
     }
-    return;
+    return out;
   }
   const int days = daysBetween(r.tradeDate, *row->expiryDate);
-  if (days < 0) return;
+  if (days < 0) return out;
+  // A trade far before its expiry: its days cannot be stored.
+  if (days > kMaxDays) {
+    out.state = LineState::Unreadable;
+    return out;
+  }
   row->Days = days;
 
   const PostOutcome outcome = PostTradeRecord(state, r, row->Sheet);
   if (outcome == PostOutcome::NotValid) {
-    showBox(state, "Not valid.");
-    return;
+    showBox(run, "Not valid.");
+    out.state = LineState::Retry;
+    return out;
   }
   if (outcome == PostOutcome::Refused) {
-    if (batch.torn()) {
+    if (run.batch.torn()) {
       throw QuillonError(errnum::Database, "QUILLON2007",
                          "The trade " + r.TradeNo2 + " was written in part; the load is undone");
     }
-    showBox(state, "Invalid");
-    return;
+    showBox(run, "Invalid");
+    out.state = LineState::Retry;
+    return out;
   }
   if (r.kind != TradeKind::Option && !row->marketTaken) {
     row->Market = r.Price;
     row->marketTaken = true;
   }
+  return out;
 }
 
-}  // namespace
+std::string fileNameOf(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
 
-void LoadTradeRecords(AppState& state, const std::string& FileName) {
+// A message of the timed load for a file: said once a day (true) or not again.
+bool firstTimeToday(AppState& state, const std::string& what, const std::string& path) {
+  return state.timedLoads.firstTime(formatDate(state.today()) + '\0' + what + '\0' + path);
+}
+
+bool sameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Reads the file's lines and books them. A timed load keeps what it read for the next tick
+// (TimedLoads) and holds back a last line without a line end while the file is growing.
+void loadFile(AppState& state, const std::string& FileName, TradeFileReader& reader,
+              LoadKind kind) {
+  const struct stat& info = reader.info();
+  const bool timed = kind == LoadKind::Timed;
+  TimedLoads::File* memo = timed ? &state.timedLoads.file(FileName) : nullptr;
+  const bool sameFile =
+      memo && memo->seen && memo->device == info.st_dev && memo->inode == info.st_ino;
+  // A last line without a line end is a line of a complete file: a timed read
+  // takes it once the file has kept its size and time since the previous read.
+  const bool settledFile =
+      sameFile && memo->size == info.st_size && sameTime(memo->modified, info.st_mtim);
+
   SheetTable sheets(state.db);
-  TradeFileReader reader(FileName);
-  std::string lastMatched;
-
   // One savepoint keeps the load's writes together for speed; it nests inside whatever a caller
   // has open. On a failure the trades booked so far stay booked: what was done is released, then
   // the failure goes on.
@@ -214,9 +293,68 @@ void LoadTradeRecords(AppState& state, const std::string& FileName) {
           // Without a unit each trade takes its own savepoint (see PostingBatch).
         }
       });
+  LoadRun run{state, batch, sheets, {}, 0, false};
+  uint64_t resumeAt = 0;
   try {
-    TradeRecord record;
-    while (reader.nextRecord(record)) loadRecord(state, batch, sheets, record, lastMatched);
+    // The lines read at earlier ticks: passed over when nothing they depend on can have changed.
+    bool resume = false;
+    if (memo) {
+      memo->seen = true;
+      memo->device = info.st_dev;
+      memo->inode = info.st_ino;
+      memo->size = info.st_size;
+      memo->modified = info.st_mtim;
+      PrefixHash now;
+      resume = sameFile && memo->stamp && *memo->stamp == state.db.changeStamp() &&
+               static_cast<uint64_t>(info.st_size) >= memo->resumeAt &&
+               reader.readRange(0, memo->resumeAt, [&](std::string_view b) { now.add(b); }) &&
+               now == memo->prefix;
+      if (!resume) {
+        memo->resumeAt = 0;
+        memo->prefix = PrefixHash();
+        memo->lines.clear();
+      }
+      memo->stamp.reset();
+    }
+    auto sheetIndex = [&](const SheetRow* row) {
+      return row ? static_cast<int32_t>(row - sheets.rows().data()) : -1;
+    };
+    auto sheetAt = [&](int32_t i) -> const SheetRow* {
+      return i >= 0 ? &sheets.rows()[static_cast<size_t>(i)] : nullptr;
+    };
+    if (resume) {
+      std::string text;
+      for (TimedLoads::Line& l : memo->lines) {
+        if (l.state == LineState::Retry) {
+          if (!reader.readAt(l.offset, l.length, text)) {
+            throw QuillonError(errnum::PathNotFound, "QUILLON2007",
+                               "Cannot read " + FileName + " (it became shorter)");
+          }
+          const LineOutcome o = loadLine(run, text, false);
+          l.state = o.state;
+          l.sheet = sheetIndex(o.sheet);
+          if (o.state == LineState::Unreadable) ++run.skipped;
+          continue;
+        }
+        if (const SheetRow* row = sheetAt(l.sheet)) run.lastMatched = row->Sheet;
+        if (l.state == LineState::Unreadable) ++run.skipped;
+      }
+      // From the start the reader stands where it opened, past a byte-order mark.
+      if (memo->resumeAt > 0) reader.restartAt(memo->resumeAt);
+    }
+    TradeFileReader::Line line;
+    resumeAt = memo ? memo->resumeAt : 0;
+    while (reader.next(line)) {
+      if (!line.ended && timed && !settledFile) break;
+      const LineOutcome o = loadLine(run, line.text, line.overlong);
+      if (o.state == LineState::Unreadable) ++run.skipped;
+      // A last line without a line end may still grow: it is read again next time.
+      if (!memo || !line.ended) continue;
+      resumeAt = line.end;
+      if (!o.blank) {
+        memo->lines.push_back({line.offset, line.text.size(), sheetIndex(o.sheet), o.state});
+      }
+    }
     writeBack(state.db, sheets.rows());
   } catch (...) {
     try {
@@ -230,15 +368,67 @@ void LoadTradeRecords(AppState& state, const std::string& FileName) {
     } catch (...) {
       // The connection lost the transaction with the failure; the failure itself matters more.
     }
+    if (memo) state.timedLoads.forgetLines();
     throw;
   }
   if (load) load->release();
 
-  state.app.setStatusText(2, "Last Loaded : " + state.nowText() + " [" + lastMatched + "]");
+  if (memo) {
+    // The bytes of the complete lines, for the next tick's test that the file only grew.
+    if (resumeAt > memo->resumeAt &&
+        !reader.readRange(memo->resumeAt, resumeAt,
+                          [&](std::string_view b) { memo->prefix.add(b); })) {
+      state.timedLoads.forgetLines();
+    } else {
+      memo->resumeAt = resumeAt;
+      // The lines' states hold until anything writes to the database: not when another handler
+      // wrote while a box waited, nor inside a caller's unit of work, which may still be undone.
+      if (!run.othersWrote && sqlite3_get_autocommit(state.db.sql().getHandle()) != 0) {
+        memo->stamp = state.db.changeStamp();
+      }
+    }
+  }
+  if (run.skipped > 0) {
+    const std::string n = std::to_string(run.skipped);
+    state.app.setStatusText(
+        1, "Skipped " + n +
+               (run.skipped == 1 ? " unreadable record : " : " unreadable records : ") +
+               fileNameOf(FileName));
+    if (!memo || memo->loggedSkipped != run.skipped) {
+      state.poLog.LogStamped(" : " + n +
+                             (run.skipped == 1 ? " unreadable record" : " unreadable records") +
+                             " skipped in " + FileName);
+    }
+  }
+  if (memo) memo->loggedSkipped = run.skipped;
+  state.app.setStatusText(2, "Last Loaded : " + state.nowText() + " [" + run.lastMatched + "]");
 }
 
-void LoadTradeRecordsAndRefresh(AppState& state, const std::string& FileName) {
-  LoadTradeRecords(state, FileName);
+}  // namespace
+
+void LoadTradeRecords(AppState& state, const std::string& FileName, LoadKind kind) {
+  std::optional<TradeFileReader> reader;
+  try {
+    reader.emplace(FileName);
+  } catch (const QuillonError& e) {
+    if (kind != LoadKind::Timed) throw;
+    // A timed load meets the same file every tick: its reason is logged once a day.
+    if (firstTimeToday(state, e.description(), FileName)) state.poLog.LogError(e, "MDILOADCLK");
+    return;
+  }
+  if (reader->utf16()) {
+    state.app.setStatusText(1, "Not loaded : " + fileNameOf(FileName) +
+                                   " is UTF-16 text; the terminal's files are single-byte text");
+    if (kind != LoadKind::Timed || firstTimeToday(state, "UTF-16", FileName)) {
+      state.poLog.LogStamped(" : " + FileName + " is UTF-16 text and was not loaded");
+    }
+    return;
+  }
+  loadFile(state, FileName, *reader, kind);
+}
+
+void LoadTradeRecordsAndRefresh(AppState& state, const std::string& FileName, LoadKind kind) {
+  LoadTradeRecords(state, FileName, kind);
   state.registry.forEachOpen([](int, SheetWindow& window) { window.RefreshFlexGrids(); });
 }
 

@@ -7,11 +7,22 @@
 
 namespace quillon {
 
+// Who starts a load. A load the user starts reads the file as it is. The timed load reads today's
+// growing files every tick: it holds back a last line without a line end until the file has kept
+// its size and time since the previous tick (the terminal may be writing it), reads again only
+// what was appended and tests only records whose outcome can have changed (TimedLoads), and logs a
+// file it cannot open once a day instead of failing every tick.
+enum class LoadKind { UserStarted, Timed };
+
 // Loads one trading-terminal trade file into the working copies, then refreshes every open sheet
 // window. A failure inside the load passes to the caller (trades posted before it stay posted).
-void LoadTradeRecordsAndRefresh(AppState& state, const std::string& FileName);
+// Records it cannot read are skipped; a load that skipped any says how many in panel 1 and in the
+// log. A UTF-16 file is not loaded, with a message in panel 1 and the log.
+void LoadTradeRecordsAndRefresh(AppState& state, const std::string& FileName,
+                                LoadKind kind = LoadKind::UserStarted);
 // The load itself, without the refresh.
-void LoadTradeRecords(AppState& state, const std::string& FileName);
+void LoadTradeRecords(AppState& state, const std::string& FileName,
+                      LoadKind kind = LoadKind::UserStarted);
 // Whether the trade book of `sheet` holds the record already (same trade numbers, times, price as
 // stored and units).
 bool AlreadyLoaded(Database& db, const std::string& sheet, const TradeRecord& record);

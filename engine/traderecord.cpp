@@ -1,5 +1,6 @@
 #include "traderecord.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -83,6 +84,13 @@ std::string_view right(std::string_view s, size_t n) {
   return s.size() <= n ? s : s.substr(s.size() - n);
 }
 
+bool hasControl(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+  });
+}
+
 }  // namespace
 
 const char* const kLoadedTradeQuery =
@@ -115,6 +123,7 @@ TradeLine ReadTradeRecord(std::string_view line) {
   const Fields f = split(line);
   if (f.count < 4) {
     out.skip = LineSkip::TooFewFields;
+    out.blank = line.find_first_not_of(' ') == std::string_view::npos;
     return out;
   }
   TradeRecord& r = out.record;
@@ -146,6 +155,13 @@ TradeLine ReadTradeRecord(std::string_view line) {
   r.Timed = f[timed];
   r.TradeNo2 = f[tradeNo2];
 
+  if (hasControl(r.symbol) || hasControl(r.instrument) || hasControl(r.expiryText) ||
+      hasControl(r.contract) || hasControl(r.Timed) || hasControl(r.TradeNo2) ||
+      (r.kind == TradeKind::Option && hasControl(left(f[7], 1)))) {
+    r.defect = RecordDefect::ControlCharacter;
+    return out;
+  }
+
   const auto tradeNo = wholeNumber(f[1]);
   auto qty = wholeNumber(f[quantity]);
   if (qty && r.sign < 0) {
@@ -162,8 +178,9 @@ TradeLine ReadTradeRecord(std::string_view line) {
     r.defect = RecordDefect::NotANumber;
     return out;
   }
-  if (*tradeNo < 1 || (r.sign < 0 ? -*qty : *qty) < 1 || !(*amount > 0) ||
-      (r.kind == TradeKind::Option && !(*strike > 0))) {
+  // Price and strike as the book stores them: a value that rounds to 0 there is none.
+  if (*tradeNo < 1 || (r.sign < 0 ? -*qty : *qty) < 1 || !(roundEven(*amount, 4) > 0) ||
+      (r.kind == TradeKind::Option && !(roundEven(*strike, 4) > 0))) {
     r.defect = RecordDefect::OutOfRange;
     return out;
   }

@@ -29,7 +29,8 @@ enum class TradeKind {
   Other,   // a derivatives record of any other instrument type
 };
 
-// Why a line is no trade at all; such lines are passed over without a word.
+// Why a line is no trade at all. Such lines are passed over; the load counts them (a blank line
+// is no record and is not counted).
 enum class LineSkip {
   None,
   TooFewFields,  // fewer than 4 fields, a blank line included
@@ -43,8 +44,11 @@ enum class RecordDefect {
   NotADate,    // the date part of the date-and-time field is no "dd/mm/yyyy" date
   // A number no exchange trade carries: a trade number below 1 (0 marks a manual trade and -1 a
   // reversal in the book), a quantity below 1 before its buy/sell sign, a price or (options) a
-  // strike that is not above 0.
+  // strike that is not above 0 at the four decimals the book keeps (0.00001 is 0 there).
   OutOfRange,
+  // A control character (NUL included) in a text field the book keeps: symbol, instrument type,
+  // expiry, contract, option type, date and time or the second trade identifier.
+  ControlCharacter,
 };
 
 struct TradeRecord {
@@ -71,6 +75,7 @@ struct TradeRecord {
 
 struct TradeLine {
   LineSkip skip = LineSkip::None;
+  bool blank = false;  // nothing but blanks: no record at all
   TradeRecord record;  // meaningful only when `skip` is None
 };
 

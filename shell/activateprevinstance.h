@@ -17,8 +17,9 @@ namespace quillon {
 // running copy through the channel to bring its window forward, and ends before it opens the
 // database. A copy that finds the lock taken but cannot reach the channel goes on starting.
 
-// The channel of the running copy of this user on this installation: a path in the user's
-// runtime folder, named after the installation folder.
+// The channel of the running copy of this user on this installation: a path in a private folder
+// of the user's (PrivateChannelFolder), named after the installation folder's resolved path.
+// Empty when no private folder can be had.
 QString InstanceChannelName(const std::string& installFolder);
 
 // The running copy's side: the lock and the channel.
@@ -52,7 +53,7 @@ class InstanceChannel : public QObject {
 
 // The second copy's step: asks the copy on `channel` to bring its window forward. True when the
 // request reached it (this copy must end now); false when there is no one to ask (start-up goes
-// on).
+// on). A channel outside a private folder of the user's, or served by another user, is not asked.
 bool ActivatePrevInstance(const QString& channel, int timeoutMs = 3000);
 
 }  // namespace quillon

@@ -238,7 +238,7 @@ void frmMDI::tmrOnlineLoad_Timer() {
     if (!tmrOnlineLoad_.isActive()) return;
     // Nothing opens over the workstation lock: the load's messages wait for the unlock.
     if (state_ && state_->workstationLocked) return;
-    if (frmSheetList* sheet = applicationSheetWindow()) sheet->Load_Click();
+    if (frmSheetList* sheet = applicationSheetWindow()) sheet->timedLoad();
   } catch (...) {
     log_.LogError(std::current_exception(), "TMRONLINELOAD");
   }

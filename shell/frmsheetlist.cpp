@@ -1130,7 +1130,7 @@ void frmSheetList::applyColumnWidths() {
 }
 
 void frmSheetList::bindGrid(bool openRowsOnly) {
-  StrikeGridRows stored =
+  const RowSet stored =
       ReadStrikeGrid(ctx_.state, caption_.empty() ? sheetKey() : caption_, openRowsOnly);
   QStringList header;
   for (const std::string& c : stored.columns) header << QString::fromStdString(c);
@@ -1138,9 +1138,7 @@ void frmSheetList::bindGrid(bool openRowsOnly) {
   rows.reserve(stored.rows.size());
   for (const auto& storedRow : stored.rows) {
     std::vector<StrikeGridModel::Cell> row(storedRow.size());
-    for (size_t c = 0; c < storedRow.size(); ++c) {
-      if (storedRow[c]) row[c].text = QString::fromStdString(*storedRow[c]);
-    }
+    for (size_t c = 0; c < storedRow.size(); ++c) row[c].text = qs(cellText(storedRow[c]));
     rows.push_back(std::move(row));
   }
   const QModelIndex current = MSHFlexGrid1->currentIndex();
@@ -1292,7 +1290,11 @@ void frmSheetList::CheckOnline() {
 // ---------------------------------------------------------------------------------------------
 // Trade-file loads
 
-void frmSheetList::Load_Click() {
+void frmSheetList::Load_Click() { loadTradeFiles(LoadKind::UserStarted); }
+
+void frmSheetList::timedLoad() { loadTradeFiles(LoadKind::Timed); }
+
+void frmSheetList::loadTradeFiles(LoadKind kind) {
   if (boolLoad) return;
   AppState& state = ctx_.state;
   setCursor(Qt::WaitCursor);
@@ -1304,7 +1306,7 @@ void frmSheetList::Load_Click() {
           DailyTradeFileName(state.varSettingFormat2, state.today())};
       for (size_t i = 0; i < 2; ++i) {
         if (const auto path = FindTradeFile(folders_[i], names[i])) {
-          LoadTradeRecordsAndRefresh(state, *path);
+          LoadTradeRecordsAndRefresh(state, *path, kind);
         } else {
           state.app.setStatusText(
               1, "File Not Found : " + names[i] + " " + chkLoad[i]->text().toStdString());
@@ -1318,7 +1320,7 @@ void frmSheetList::Load_Click() {
         const std::filesystem::path path = std::filesystem::path(folders_[i]) / file;
         std::error_code ec;
         if (std::filesystem::is_regular_file(path, ec)) {
-          LoadTradeRecordsAndRefresh(state, path.string());
+          LoadTradeRecordsAndRefresh(state, path.string(), kind);
         }
       }
     }

@@ -10,6 +10,7 @@
 
 #include "ports.h"
 #include "shellcontext.h"
+#include "tradeloader.h"
 
 class QAction;
 class QCheckBox;
@@ -51,6 +52,8 @@ class frmSheetList : public QWidget, public SheetWindow {
 
   // Trade-file loads.
   void Load_Click();
+  // The timed load's tick: Load_Click as the timer does it (LoadKind::Timed).
+  void timedLoad();
   void mnuLoadTradeFile_Click();
   void TradeLoadSheetText(const std::string& strFile);
 
@@ -118,6 +121,7 @@ class frmSheetList : public QWidget, public SheetWindow {
 
   void buildControls();
   void buildMenus();
+  void loadTradeFiles(LoadKind kind);
   void resetForLoad();
   void applyColumnWidths();
   void applyInput(InputBox which);

@@ -241,6 +241,66 @@ TEST(BuildExpenses, RunsFollowTradeNumOrderWithinEachSheetWithoutALimit) {
   EXPECT_NEAR(totals.Future[0], 250, 1e-9);
 }
 
+// All sheets are read in one pass over the trade table; what it gives must be what each sheet
+// gives alone through its ordered query, whatever order the trades were stored in.
+TEST(BuildExpenses, AllSheetsGiveWhatEachSheetGivesAlone) {
+  TestInstallation t;
+  t.state.rates.varChgBROK_F = 0.001;
+  t.state.rates.varChgSTT_F = 0.0003;
+  t.state.rates.varChgTC_O_P = 0.0005;
+  t.state.rates.varChgBROK_E_SQUP = 0.002;
+  addSheet(t.db, "NIFTYJAN", "NIFTY");
+  addSheet(t.db, "NIFTYFEB", "NIFTY");
+  addSheet(t.db, "ACCJAN", "ACC");
+  // Stored interleaved. NIFTYJAN in TradeNum order, with a tie kept in stored order and a trade
+  // of an unknown kind whose date is no date (charged nothing, so never read as a date);
+  // NIFTYFEB out of order; ACCJAN with a trade number missing (it sorts first); a sheet that is
+  // not listed.
+  addTrade(t.db, {"30/11/2006", "FUT", 0, 10, 2000, "1001", 0, "NIFTYJAN"});
+  addTrade(t.db, {"10/01/2007", "FUT", 0, -3, 2100, "2002", 0, "NIFTYFEB"});
+  addTrade(t.db, {"01/12/2006", "CE", 2000, -5, 13.5, "1002", 0, "NIFTYJAN"});
+  addTrade(t.db, {"29/12/2006", "FUT", 0, 4, 2050, "2001", 0, "NIFTYFEB"});
+  addTrade(t.db, {"02/12/2006", "EQ", 0, 7, 300, "3001", 2, "ACCJAN"});
+  addTrade(t.db, {"01/12/2006", "PE", 1900, 5, 11, "1002", 0, "NIFTYJAN"});
+  addTrade(t.db, {"99/99/9999", "OPT", 0, 1, 1, "1003", 0, "NIFTYJAN"});
+  addTrade(t.db, {"10/01/2007", "FUT", 0, 1, 2000, "1", 0, "TCSJAN"});
+  addTrade(t.db, {"26/01/2007", "FUT", 0, -2, 2000, "1004", 0, "NIFTYJAN"});
+  addTrade(t.db, {"01/12/2006", "EQ", 0, -7, 310, "", 0, "ACCJAN"});
+  t.db.exec("UPDATE [TempTrack] SET [TradeNum] = NULL WHERE [TradeNum] = ''");
+
+  std::vector<std::string> alone;
+  ExpenseMonthTotals sum;
+  for (const char* sheet : {"NIFTYJAN", "NIFTYFEB", "ACCJAN"}) {
+    const auto one = BuildExpenses(t.state, sheet, "SHEET", kMonthEnds);
+    for (const auto& r : expRows(t.db)) {
+      alone.push_back(r.sheet + " " + r.dated + " " + std::to_string(r.TOT) + " " +
+                      std::to_string(r.STT));
+    }
+    for (size_t m = 0; m < 3; ++m) {
+      sum.Future[m] += one.Future[m];
+      sum.Equity[m] += one.Equity[m];
+      sum.Options[m] += one.Options[m];
+    }
+  }
+  const auto all = BuildExpenses(t.state, "ALL", "ALL", kMonthEnds);
+  std::vector<std::string> together;
+  for (const auto& r : expRows(t.db)) {
+    together.push_back(r.sheet + " " + r.dated + " " + std::to_string(r.TOT) + " " +
+                       std::to_string(r.STT));
+  }
+  EXPECT_EQ(together, alone);
+  ASSERT_EQ(together.size(), 8u);
+  // NIFTYFEB by trade number: 29/12 before 10/01; ACCJAN: the sale without a number first.
+  EXPECT_EQ(together[4].substr(0, 19), "NIFTYFEB 29/12/2006");
+  EXPECT_EQ(together[6].substr(0, 17), "ACCJAN 01/12/2006");
+  for (size_t m = 0; m < 3; ++m) {
+    EXPECT_DOUBLE_EQ(all.Future[m], sum.Future[m]) << m;
+    EXPECT_DOUBLE_EQ(all.Equity[m], sum.Equity[m]) << m;
+    EXPECT_DOUBLE_EQ(all.Options[m], sum.Options[m]) << m;
+  }
+  EXPECT_GT(all.Future[0] + all.Equity[0] + all.Options[0], 0);
+}
+
 TEST(BuildExpenses, ModeAndKeyChooseTheSheetsExactly) {
   struct Case {
     std::string key, mode;

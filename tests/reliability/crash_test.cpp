@@ -132,6 +132,7 @@ TEST_F(CrashConsistency, EveryOperationIsWhollyDoneOrAbsentAfterSIGKILL) {
       {"restore", "", false},
       {"load", book_->file("next.txt"), true},
       {"create", "", false},
+      {"deletetrades", sheets_[0].key, false},
   };
   Ends ends;
   {

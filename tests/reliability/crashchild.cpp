@@ -15,6 +15,7 @@
 #include "saving.h"
 #include "sheetcreation.h"
 #include "sheetlisttables.h"
+#include "trackdeletion.h"
 #include "tradeloader.h"
 
 namespace quillon::reliability {
@@ -91,7 +92,13 @@ int RunCrashChild(int argc, char** argv) {
       for (;;) ::pause();
     }
     std::unique_ptr<OpenWindows> windows;
-    if (op == "load") windows = std::make_unique<OpenWindows>(state);
+    if (op == "load" || op == "deletetrades") windows = std::make_unique<OpenWindows>(state);
+    TrackedTrades listed;
+    if (op == "deletetrades") {
+      TrackChoices choices;
+      choices.sheet = arg;
+      listed = ReadTrackedTrades(db, *BuildTrackQuery(choices));
+    }
 
     sqlite3_progress_handler(db.sql().getHandle(), kStepOpcodes, &onProgress, &counter);
     report("R\n");
@@ -108,6 +115,11 @@ int RunCrashChild(int argc, char** argv) {
     } else if (op == "load") {
       LoadTradeRecords(state, arg);
       ok = app.boxes.empty();
+    } else if (op == "deletetrades") {
+      std::vector<std::size_t> all;
+      for (std::size_t i = 0; i < listed.ids.size(); ++i) all.push_back(i);
+      const TrackDeleteOutcome out = DeleteTrackedTrades(state, listed, all);
+      ok = !all.empty() && !out.failed && out.removed == static_cast<int>(all.size());
     } else if (op == "create") {
       ok = !CreateNewSheet(db, createdSheet(), state.today()).has_value();
     } else {

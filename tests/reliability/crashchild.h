@@ -14,6 +14,7 @@ namespace quillon::reliability {
 //   backup          BackupSheets
 //   restore         RestoreSheets
 //   load FILE       LoadTradeRecords of a trade file (every sheet has its window open)
+//   deletetrades KEY  the trade track's Delete of every trade of the sheet KEY (windows open)
 //   create          CreateNewSheet of a sheet with a long strike ladder
 //   hold            holds the database's write lock (an open write transaction) until killed
 //

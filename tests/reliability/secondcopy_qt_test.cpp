@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -117,6 +118,103 @@ TEST(SecondCopy, NeverTouchesTheFirstCopysDatabase) {
   watch.drain();
   { Database db(masters + "/QUILLON2007.db", home.path().toStdString()); }
   EXPECT_FALSE(watch.drain().empty());
+}
+
+// The program's environment on an installation and a runtime folder.
+QProcessEnvironment programEnvironment(const QString& home, const QString& runtime) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QUILLON_HOME", home);
+  env.insert("XDG_RUNTIME_DIR", runtime);
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.remove("QUILLON_DATABASE");
+  env.remove("QUILLON_LOGFILE");
+  return env;
+}
+
+mode_t modeOf(const QString& path) {
+  struct stat st {};
+  if (::lstat(path.toLocal8Bit().constData(), &st) != 0) return 07777;
+  return st.st_mode & 0777;
+}
+
+TEST(SecondCopy, ACopyStartedThroughALinkToTheInstallationHandsOverToo) {
+  QTemporaryDir base, runtime;
+  QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QString home = base.filePath("home");
+  ASSERT_TRUE(QDir().mkdir(home));
+  const QString link = base.filePath("link");
+  ASSERT_TRUE(QFile::link(home, link));
+
+  QProcess first;
+  first.setProcessEnvironment(programEnvironment(home, runtime.path()));
+  first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  first.start(QUILLON_PROGRAM, {});
+  ASSERT_TRUE(first.waitForStarted(10000));
+  ASSERT_TRUE(waitFor([&] { return QFile::exists(home + "/Masters/QUILLON2007.db.lock"); }, 20000));
+  QThread::msleep(300);
+
+  QProcess second;
+  second.setProcessEnvironment(programEnvironment(link, runtime.path()));
+  second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  second.start(QUILLON_PROGRAM, {});
+  ASSERT_TRUE(second.waitForStarted(10000));
+  const bool ended = second.waitForFinished(15000);
+  if (!ended) second.kill(), second.waitForFinished(5000);
+  EXPECT_TRUE(ended) << "a second copy runs on the same book";
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(first.state(), QProcess::Running);
+  first.terminate();
+  EXPECT_TRUE(first.waitForFinished(15000));
+}
+
+TEST(SecondCopy, LocksAndChannelAreTheUsersAloneWhenTheRuntimeFolderIsShared) {
+  QTemporaryDir home, runtime;
+  // A runtime folder everyone can write, and a lax umask.
+  ASSERT_EQ(::chmod(runtime.path().toLocal8Bit().constData(), 01777), 0);
+  QProcess first;
+  first.setProcessEnvironment(programEnvironment(home.path(), runtime.path()));
+  first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  const mode_t old = ::umask(022);
+  first.start(QUILLON_PROGRAM, {});
+  ::umask(old);
+  ASSERT_TRUE(first.waitForStarted(10000));
+  const QString run = home.filePath("Run");
+  ASSERT_TRUE(waitFor(
+      [&] { return !QDir(run).entryList({"quillon2007-*.lock"}, QDir::Files).isEmpty(); }, 20000));
+  ASSERT_TRUE(
+      waitFor([&] { return QFile::exists(home.filePath("Masters/QUILLON2007.db.lock")); }, 20000));
+  EXPECT_TRUE(QDir(runtime.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+  EXPECT_EQ(modeOf(run), 0700u);
+  for (const QString& f : QDir(run).entryList({"quillon2007-*.lock"}, QDir::Files)) {
+    EXPECT_EQ(modeOf(run + "/" + f), 0600u) << f.toStdString();
+  }
+  EXPECT_EQ(modeOf(home.filePath("Masters/QUILLON2007.db.lock")), 0600u);
+  first.terminate();
+  EXPECT_TRUE(first.waitForFinished(15000));
+}
+
+TEST(SecondCopy, AnInstallationOthersCanWriteIsRefused) {
+  QTemporaryDir home, runtime;
+  QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  ASSERT_EQ(::chmod(home.path().toLocal8Bit().constData(), 0777), 0);
+  QProcess p;
+  p.setProcessEnvironment(programEnvironment(home.path(), runtime.path()));
+  p.start(QUILLON_PROGRAM, {});
+  ASSERT_TRUE(p.waitForStarted(10000));
+  QByteArray said;
+  waitFor(
+      [&] {
+        p.waitForReadyRead(50);
+        said += p.readAllStandardError();
+        return said.contains("other users") || p.state() != QProcess::Running;
+      },
+      20000);
+  EXPECT_TRUE(said.contains(home.path().toUtf8())) << said.toStdString();
+  EXPECT_TRUE(said.contains("can be changed by other users")) << said.toStdString();
+  // It stops at its message: nothing of the book is made or opened.
+  EXPECT_FALSE(QFile::exists(home.filePath("Masters")));
+  p.kill();
+  p.waitForFinished(5000);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include "activateprevinstance.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QWidget>
 
@@ -83,6 +86,34 @@ TEST(ActivatePrevInstance, WhatACrashedCopyLeftBehindDoesNotStopTheNextStart) {
 TEST(ActivatePrevInstance, EachInstallationHasItsOwnChannel) {
   EXPECT_EQ(InstanceChannelName("/srv/a/QUILLON"), InstanceChannelName("/srv/a/QUILLON"));
   EXPECT_NE(InstanceChannelName("/srv/a/QUILLON"), InstanceChannelName("/srv/b/QUILLON"));
+  // One installation reached through a symbolic link, or with a different spelling of its path,
+  // is one installation with one channel.
+  test::TempFolder folder;
+  const std::string home = folder.file("home");
+  ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(home.c_str(), folder.file("link").c_str()), 0);
+  EXPECT_EQ(InstanceChannelName(folder.file("link")), InstanceChannelName(home));
+  EXPECT_EQ(InstanceChannelName(folder.path() + "/./home/"), InstanceChannelName(home));
+}
+
+TEST(ActivatePrevInstance, AChannelOthersCanReachIsNeverHandedOver) {
+  // A listener planted in a folder that is not the user's alone (the shared temporary folder)
+  // gets no request, and the copy that asked goes on starting.
+  test::TempFolder folder;
+  ASSERT_EQ(::chmod(folder.path().c_str(), 01777), 0);
+  const QString name = QString::fromStdString(folder.file("quillon2007-planted"));
+  QLocalServer planted;
+  planted.setSocketOptions(QLocalServer::WorldAccessOption);
+  ASSERT_TRUE(planted.listen(name));
+  QByteArray received;
+  QObject::connect(&planted, &QLocalServer::newConnection, [&] {
+    QLocalSocket* peer = planted.nextPendingConnection();
+    QObject::connect(peer, &QLocalSocket::readyRead,
+                     [&received, peer] { received += peer->readAll(); });
+  });
+  EXPECT_FALSE(ActivatePrevInstance(name, 500));
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(received.isEmpty()) << received.toStdString();
 }
 
 }  // namespace

@@ -25,6 +25,35 @@ const QColor kYellow(255, 255, 0);
 
 class SheetWindowTest : public SheetWindowFixture {};
 
+// Black-Scholes without a yield, from the textbook formulas: Theta per calendar day, Vega and Rho
+// per point.
+struct BlackScholes {
+  double price, delta, gamma, theta, vega, rho;
+  BlackScholes(double S, double X, double T, double r, double v, bool call) {
+    auto N = [](double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); };
+    const double pi = std::acos(-1.0);
+    const double sqrtT = std::sqrt(T);
+    const double d1 = (std::log(S / X) + (r + v * v / 2) * T) / (v * sqrtT);
+    const double d2 = d1 - v * sqrtT;
+    const double n1 = std::exp(-d1 * d1 / 2) / std::sqrt(2 * pi);
+    const double disc = X * std::exp(-r * T);
+    gamma = n1 / (S * v * sqrtT);
+    vega = S * n1 * sqrtT / 100;
+    const double decay = -S * n1 * v / (2 * sqrtT);
+    if (call) {
+      price = S * N(d1) - disc * N(d2);
+      delta = N(d1);
+      theta = (decay - r * disc * N(d2)) / 365;
+      rho = disc * T * N(d2) / 100;
+    } else {
+      price = disc * N(-d2) - S * N(-d1);
+      delta = N(d1) - 1;
+      theta = (decay + r * disc * N(-d2)) / 365;
+      rho = -disc * T * N(-d2) / 100;
+    }
+  }
+};
+
 // --- Valuation ------------------------------------------------------------------------------
 
 TEST_F(SheetWindowTest, OpeningValuesEveryLegIntoTheStoredColumns) {
@@ -51,32 +80,32 @@ TEST_F(SheetWindowTest, OpeningValuesEveryLegIntoTheStoredColumns) {
   EXPECT_FALSE(w.boolRefreshTempSheet);
   EXPECT_FALSE(w.boolRefreshMainForm);
 
-  const OptionPricing pricing(inst.app, inst.log);
+  // Each leg against the closed form, worked out here on its own (the standard normal through
+  // erfc): the program's normal distribution is a polynomial good to 7.5e-8, and the stored
+  // columns keep two (price) or four decimals.
   double sumDelta = 0, sumGamma = 0, sumTheta = 0, sumVega = 0, sumRho = 0;
   for (const Leg& l : legs) {
     const bool call = std::string(l.type) == "CE";
-    const auto g =
-        pricing.AllGreeks("BAS", l.type, 1500, l.strike, 10.0 / 365, 0.10, 0, call ? 0.30 : 0.25);
-    ASSERT_TRUE(g);
+    const BlackScholes ref(1500, l.strike, 10.0 / 365, 0.10, call ? 0.30 : 0.25, call);
     SCOPED_TRACE(std::to_string(l.strike) + l.type);
-    EXPECT_DOUBLE_EQ(rowValue("TESTJAN", l.strike, l.type, "Price"), roundEven(g->OptPrice, 2));
+    EXPECT_NEAR(rowValue("TESTJAN", l.strike, l.type, "Price"), ref.price, 0.006);
     EXPECT_DOUBLE_EQ(rowValue("TESTJAN", l.strike, l.type, "IV"), call ? 30 : 25);
-    EXPECT_DOUBLE_EQ(rowValue("TESTJAN", l.strike, l.type, "Delta"),
-                     roundEven(100 * g->OptDelta, 4));
-    EXPECT_DOUBLE_EQ(rowValue("TESTJAN", l.strike, l.type, "Gamma"),
-                     roundEven(100 * g->OptGamma, 4));
-    EXPECT_DOUBLE_EQ(rowValue("TESTJAN", l.strike, l.type, "Theta"), roundEven(g->OptTheta, 4));
-    EXPECT_DOUBLE_EQ(rowValue("TESTJAN", l.strike, l.type, "DVal"),
-                     roundEven(g->OptDelta * l.units, 4));
-    EXPECT_DOUBLE_EQ(rowValue("TESTJAN", l.strike, l.type, "VVal"),
-                     roundEven(g->OptVega * l.units, 4));
-    EXPECT_DOUBLE_EQ(rowValue("TESTJAN", l.strike, l.type, "RVal"),
-                     roundEven(100 * g->OptRho * l.units, 4));
-    sumDelta += l.units * roundEven(100 * g->OptDelta, 4);
-    sumGamma += l.units * roundEven(100 * g->OptGamma, 4);
-    sumTheta += l.units * roundEven(g->OptTheta, 4);
-    sumVega += l.units * roundEven(100 * g->OptVega, 4);
-    sumRho += l.units * roundEven(100 * g->OptRho, 4);
+    EXPECT_NEAR(rowValue("TESTJAN", l.strike, l.type, "Delta"), 100 * ref.delta, 1e-4);
+    EXPECT_NEAR(rowValue("TESTJAN", l.strike, l.type, "Gamma"), 100 * ref.gamma, 1e-4);
+    EXPECT_NEAR(rowValue("TESTJAN", l.strike, l.type, "Theta"), ref.theta, 1e-4);
+    EXPECT_NEAR(rowValue("TESTJAN", l.strike, l.type, "Vega"), 100 * ref.vega, 1e-4);
+    EXPECT_NEAR(rowValue("TESTJAN", l.strike, l.type, "Rho"), 100 * ref.rho, 1e-4);
+    EXPECT_NEAR(rowValue("TESTJAN", l.strike, l.type, "DVal"), ref.delta * l.units, 1e-3);
+    EXPECT_NEAR(rowValue("TESTJAN", l.strike, l.type, "GVal"), ref.gamma * l.units, 1e-3);
+    EXPECT_NEAR(rowValue("TESTJAN", l.strike, l.type, "TVal"), ref.theta * l.units, 1e-3);
+    EXPECT_NEAR(rowValue("TESTJAN", l.strike, l.type, "VVal"), ref.vega * l.units, 1e-3);
+    EXPECT_NEAR(rowValue("TESTJAN", l.strike, l.type, "RVal"), 100 * ref.rho * l.units, 1e-3);
+    // The totals are the sums of the stored columns.
+    sumDelta += l.units * rowValue("TESTJAN", l.strike, l.type, "Delta");
+    sumGamma += l.units * rowValue("TESTJAN", l.strike, l.type, "Gamma");
+    sumTheta += l.units * rowValue("TESTJAN", l.strike, l.type, "Theta");
+    sumVega += l.units * rowValue("TESTJAN", l.strike, l.type, "Vega");
+    sumRho += l.units * rowValue("TESTJAN", l.strike, l.type, "Rho");
   }
   EXPECT_EQ(text(w, "txtDelta"), std::to_string(whole(sumDelta / 100)));
   EXPECT_EQ(text(w, "txtGamma"), decimalText(roundEven(sumGamma / 100, 2)));

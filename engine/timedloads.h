@@ -1,0 +1,81 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database.h"
+
+namespace quillon {
+
+// A running hash of the bytes of a file's start, fed in pieces of any size: the same bytes give
+// the same value however they were cut.
+class PrefixHash {
+ public:
+  void add(std::string_view bytes);
+  bool operator==(const PrefixHash& other) const = default;
+
+ private:
+  void mix(uint64_t word);
+
+  uint64_t h_ = 0x243F6A8885A308D3ull;
+  uint64_t word_ = 0;
+  unsigned held_ = 0;  // bytes of word_ not mixed in yet
+  uint64_t length_ = 0;
+};
+
+// What the timed load keeps of each trade file between two ticks. A tick reads again only what
+// was appended, and passes over the records whose outcome cannot have changed: that is known as
+// long as the file still starts with the bytes read before and the database has not changed since
+// the last tick ended (its change stamp, which every write of every table moves, whoever makes
+// it). When either differs, the tick reads the whole file as the first one did.
+class TimedLoads {
+ public:
+  // What a record line came to, and what a whole re-read of it would do again.
+  enum class LineState : uint8_t {
+    Settled,     // nothing more than marking its sheet as last matched
+    Unreadable,  // counted as skipped (and its sheet, if any, as last matched)
+    Retry,       // a message or a posting: read and tried again at every tick
+  };
+  struct Line {
+    uint64_t offset = 0;
+    uint64_t length = 0;
+    int32_t sheet = -1;  // index into the load's sheet table; -1 for none
+    LineState state = LineState::Settled;
+  };
+  struct File {
+    // The file at the previous timed read, for the hold-back of a growing last line.
+    bool seen = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    // The complete lines read so far: they end at `resumeAt`, whose bytes hash to `prefix`.
+    uint64_t resumeAt = 0;
+    PrefixHash prefix;
+    std::vector<Line> lines;
+    // The database as the lines' states were decided; none when they must be decided again.
+    std::optional<ChangeStamp> stamp;
+    // The count of skipped records last written to the log.
+    int loggedSkipped = 0;
+  };
+
+  File& file(const std::string& path);
+  // True the first time `key` is asked for: for a message said once.
+  bool firstTime(const std::string& key) { return said_.insert(key).second; }
+  // Forgets every line read, keeping what the hold-back needs: the next tick reads each file
+  // whole.
+  void forgetLines();
+
+ private:
+  std::map<std::string, File> files_;
+  std::set<std::string> said_;
+};
+
+}  // namespace quillon
