@@ -57,8 +57,11 @@ TEST(ChangeRecord, RandomStepsKillsAndRestartsAlwaysMatchAFullCopy) {
     const long steps = std::min<long>(total - done, 1 + static_cast<long>(rng() % 30));
     std::vector<std::string> args = {self, "--change-child", book.path(), std::to_string(rng()),
                                      std::to_string(steps)};
-    const bool kill = rng() % 5 < 2;
-    if (kill) args.insert(args.end(), {"--kill-at-step", std::to_string(1 + rng() % 6000)});
+    // The first session is always killed, early (inside its start-up check), so every run has a
+    // kill whatever the seed and the number of steps.
+    const bool kill = sessions == 0 || rng() % 5 < 2;
+    const long killAt = sessions == 0 ? 1 + rng() % 200 : 1 + rng() % 6000;
+    if (kill) args.insert(args.end(), {"--kill-at-step", std::to_string(killAt)});
     ChildProcess child(args);
     ASSERT_EQ(child.readLine(60000), "R") << "session " << sessions;
     for (std::string line = child.readLine(120000); !line.empty(); line = child.readLine(120000)) {
