@@ -1,9 +1,10 @@
 // The trade-file loader on generated derivatives files, 20 sheets with their windows open:
-// - a first load of 100,000 records (every record booked);
+// - a first load of 100,000 records (every record booked); the windows are stand-ins whose
+//   refresh does nothing, so the figures say "no_refresh" in their names;
 // - a re-load of the same file (every record a duplicate);
 // - 1,000 new records on top of a trade book of 1,000,000 trades;
 // - a floor that only inserts the rows the first load books into TempTrack, with one prepared
-//   statement in one transaction.
+//   statement in one transaction and the triggers off, as the load runs.
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -275,7 +277,14 @@ std::vector<TrackRow> rowsOf(const std::string& text, const std::vector<gen::Ser
   return rows;
 }
 
-void insertRows(Database& db, const std::vector<TrackRow>& rows) {
+// With `asTheLoad`, the triggers are off, as they are while a load books; the connection's own
+// record of the rows written is left out too, so that the floor holds the inserts alone.
+void insertRows(Database& db, const std::vector<TrackRow>& rows, bool asTheLoad = false) {
+  std::optional<TriggerSwitch> triggers;
+  if (asTheLoad) {
+    triggers.emplace(db, false);
+    db.changes().setPaused(true);
+  }
   SQLite::Transaction tx(db.sql());
   SQLite::Statement q(db.sql(),
                       "INSERT INTO [TempTrack] ([Dated], [F_O], [Strike], [Units], [Traded], "
@@ -296,6 +305,7 @@ void insertRows(Database& db, const std::vector<TrackRow>& rows) {
     q.reset();
   }
   tx.commit();
+  if (asTheLoad) db.changes().setPaused(false);
 }
 
 void BM_FloorInsert(benchmark::State& st) {
@@ -307,7 +317,7 @@ void BM_FloorInsert(benchmark::State& st) {
     st.PauseTiming();
     inst.clearBook();
     st.ResumeTiming();
-    insertRows(inst.db, rows);
+    insertRows(inst.db, rows, true);
   }
   inst.clearBook();
   st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(rows.size()));
@@ -450,7 +460,8 @@ void summarise(const std::map<std::string, bench::CapturingReporter::Result>& r)
   const auto onBook = find("BM_Load1000On1M");
   const auto floor = find("BM_FloorInsert");
   if (first != r.end()) {
-    bench::Metrics::of().set("load_first_records_per_s", first->second.itemsPerSecond, "1/s");
+    bench::Metrics::of().set("load_first_no_refresh_records_per_s", first->second.itemsPerSecond,
+                             "1/s");
   }
   if (dups != r.end()) {
     bench::Metrics::of().set("load_duplicates_records_per_s", dups->second.itemsPerSecond, "1/s");
@@ -464,12 +475,13 @@ void summarise(const std::map<std::string, bench::CapturingReporter::Result>& r)
   for (const auto& [size, label] : {std::pair{"100", "100"}, {"1000", "1k"}, {"10000", "10k"}}) {
     const auto it = r.find(std::string("BM_LoadFirstOfSize/") + size + "/real_time");
     if (it != r.end()) {
-      bench::Metrics::of().set(std::string("load_first_records_per_s_") + label,
+      bench::Metrics::of().set(std::string("load_first_no_refresh_records_per_s_") + label,
                                it->second.itemsPerSecond, "1/s");
     }
   }
   if (first != r.end()) {
-    bench::Metrics::of().set("load_first_records_per_s_100k", first->second.itemsPerSecond, "1/s");
+    bench::Metrics::of().set("load_first_no_refresh_records_per_s_100k",
+                             first->second.itemsPerSecond, "1/s");
   }
   for (const auto& [size, label] :
        {std::pair{"1000", "1k"}, {"10000", "10k"}, {"100000", "100k"}}) {
@@ -480,6 +492,9 @@ void summarise(const std::map<std::string, bench::CapturingReporter::Result>& r)
                                  result.secondsPerIteration * 1000.0, "ms");
       }
     }
+  }
+  if (floor != r.end()) {
+    bench::Metrics::of().set("load_floor_records_per_s", floor->second.itemsPerSecond, "1/s");
   }
   if (first != r.end() && floor != r.end() && first->second.itemsPerSecond > 0) {
     bench::Metrics::of().set("load_first_ratio_to_floor",

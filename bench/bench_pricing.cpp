@@ -2,7 +2,9 @@
 // inputs for each of:
 // - AllGreeks, the program's own valuation;
 // - QuantLib's analytic European engine (price, delta, gamma, theta, vega and rho), where the
-//   benchmark was built with QuantLib;
+//   benchmark was built with QuantLib: its instrument-and-engine framework;
+// - QuantLib's BlackCalculator, the same formulas without the framework (what a bulk user of
+//   QuantLib would call): forward, standard deviation and discount worked out per input;
 // - a floor loop that only calls the transcendental functions one valuation needs (one log, one
 //   sqrt and three exp) on the arguments a valuation gives them.
 // The times to expiry are whole days over 365, so that QuantLib's dates give the same year
@@ -22,6 +24,7 @@
 #include <ql/exercise.hpp>
 #include <ql/instruments/payoffs.hpp>
 #include <ql/instruments/vanillaoption.hpp>
+#include <ql/pricingengines/blackcalculator.hpp>
 #include <ql/pricingengines/vanilla/analyticeuropeanengine.hpp>
 #include <ql/processes/blackscholesprocess.hpp>
 #include <ql/quotes/simplequote.hpp>
@@ -189,6 +192,51 @@ void BM_QuantLibAnalyticEuropean(benchmark::State& st) {
 }
 BENCHMARK(BM_QuantLibAnalyticEuropean)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The price and the Greeks in the program's units from QuantLib's BlackCalculator.
+Greeks blackCalculator(const Input& x) {
+  const double discount = std::exp(-x.r * x.T);
+  const ql::BlackCalculator black(x.call ? ql::Option::Call : ql::Option::Put, x.X, x.S / discount,
+                                  x.v * std::sqrt(x.T), discount);
+  Greeks g;
+  g.OptPrice = black.value();
+  g.OptDelta = black.delta(x.S);
+  g.OptGamma = black.gamma(x.S);
+  g.OptTheta = black.theta(x.S, x.T) / 365.0;
+  g.OptVega = black.vega(x.T) * 0.01;
+  g.OptRho = black.rho(x.T) * 0.01;
+  return g;
+}
+
+void BM_QuantLibBlackCalculator(benchmark::State& st) {
+  const auto& in = inputs();
+  for (auto _ : st) {
+    double sum = 0;
+    for (const auto& x : in) {
+      const Greeks g = blackCalculator(x);
+      sum += g.OptPrice + g.OptDelta + g.OptGamma + g.OptTheta + g.OptVega + g.OptRho;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(in.size()));
+  // The same check as for the framework's path.
+  SilentPort port;
+  clsLog log("/tmp");
+  OptionPricing pricing(port, log);
+  for (size_t i = 0; i < in.size(); i += 97) {
+    const Input& x = in[i];
+    const Greeks q = blackCalculator(x);
+    const auto g = pricing.AllGreeks("BAS", x.call ? "CE" : "PE", x.S, x.X, x.T, x.r, 0, x.v);
+    if (std::fabs(g->OptPrice - q.OptPrice) / (x.S + x.X) > 1e-6 ||
+        std::fabs(g->OptDelta - q.OptDelta) > 1e-6 ||
+        std::fabs(g->OptVega - q.OptVega) > 1e-6 * x.S ||
+        std::fabs(g->OptTheta - q.OptTheta) > 1e-6 * x.S) {
+      st.SkipWithError("AllGreeks and BlackCalculator disagree");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_QuantLibBlackCalculator)->Unit(benchmark::kMillisecond);
+
 #endif
 
 void summarise(const std::map<std::string, bench::CapturingReporter::Result>& r) {
@@ -201,6 +249,7 @@ void summarise(const std::map<std::string, bench::CapturingReporter::Result>& r)
   const auto ours = find("BM_AllGreeks");
   const auto floor = find("BM_TranscendentalFloor");
   const auto quantlib = find("BM_QuantLibAnalyticEuropean");
+  const auto black = find("BM_QuantLibBlackCalculator");
   if (ours == r.end() || ours->second.itemsPerSecond <= 0) return;
   auto& m = bench::Metrics::of();
   m.set("pricing_options_per_s", ours->second.itemsPerSecond, "1/s");
@@ -216,6 +265,11 @@ void summarise(const std::map<std::string, bench::CapturingReporter::Result>& r)
 #ifdef QUILLON_HAVE_QUANTLIB
     m.set("pricing_price_gap_vs_quantlib", largestPriceGap, "of_S+X");
 #endif
+  }
+  if (black != r.end() && black->second.itemsPerSecond > 0) {
+    m.set("pricing_blackcalculator_options_per_s", black->second.itemsPerSecond, "1/s");
+    m.set("pricing_speedup_vs_blackcalculator",
+          ours->second.itemsPerSecond / black->second.itemsPerSecond, "x");
   }
 }
 

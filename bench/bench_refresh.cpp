@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -95,11 +96,14 @@ class RefreshBench {
     SQLite::Statement ins(db_->sql(),
                           "INSERT INTO [TempSheets] VALUES (?, ?, ?, ?, 0, 0, 0, 0, 0, 0, 0, 0, "
                           "0, 0, 0, 0, 0, 0, ?)");
-    const double first = 2500 - 5.0 * strikes;
+    // Every strike positive, so that every leg prices: 10 apart up to 480 strikes, closer for
+    // the long ladders, centred on the market of 2,500 (1,000 strikes 4.80 apart from 100).
+    const double step = strikes * 10 <= 4800 ? 10.0 : std::floor(4800.0 / strikes * 20) / 20;
+    const double first = 2500 - step * strikes / 2;
     for (int s = 0; s < strikes; ++s) {
       for (const char* type : {"CE", "PE"}) {
         const int units = (s + (type[0] == 'P' ? 1 : 0)) % 2 == 0 ? lots(rng) * 250 : 0;
-        ins.bind(1, first + 10.0 * s);
+        ins.bind(1, first + step * s);
         ins.bind(2, type);
         ins.bind(3, units);
         ins.bind(4, units == 0 ? 0.0 : premium(rng));
@@ -134,6 +138,13 @@ class RefreshBench {
     window_->RefreshFlexGrids();
   }
 
+  // The bytes the log holds: a leg that fails to price writes an error there.
+  uintmax_t logBytes() const {
+    std::error_code ec;
+    const auto n = std::filesystem::file_size(folder_ + "/LogQUILLON2007.txt", ec);
+    return ec ? 0 : n;
+  }
+
  private:
   std::string folder_;
   BenchPort port_;
@@ -148,6 +159,7 @@ class RefreshBench {
 
 void runRefresh(benchmark::State& st, int strikes, const char* metric) {
   RefreshBench bench(strikes);
+  const uintmax_t logged = bench.logBytes();
   std::vector<double> ms;
   for (auto _ : st) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -155,6 +167,7 @@ void runRefresh(benchmark::State& st, int strikes, const char* metric) {
     ms.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
+  if (bench.logBytes() != logged) st.SkipWithError("a leg failed to price and logged it");
   std::sort(ms.begin(), ms.end());
   if (!ms.empty()) {
     quillon::bench::Metrics::of().set(metric, ms[ms.size() / 2], "ms");

@@ -1,5 +1,7 @@
 // Saving the working copies over the saved tables, and rebuilding the working copies from them at
-// start-up, on trade books of 1,000 to 1,000,000 trades in 20 sheets (a database file on disk).
+// start-up, on trade books of 1,000 to 1,000,000 trades in 20 sheets (a database file on disk):
+// by full copies (the change record forgotten before each run), and the save of a day's 1,000
+// trades by the rows the change record names.
 #include <SQLiteCpp/Statement.h>
 #include <stdlib.h>
 
@@ -22,6 +24,7 @@ namespace {
 
 using namespace quillon;
 
+using bench::addDaysTrades;
 using bench::SilentPort;
 using bench::writeYearOfTrades;
 
@@ -46,6 +49,7 @@ class Book {
     std::filesystem::remove_all(folder_, ec);
   }
   AppState& state() { return *state_; }
+  Database& db() { return *db_; }
 
  private:
   void fill(int trades) {
@@ -66,6 +70,9 @@ class Book {
 void BM_SaveAllSheets(benchmark::State& st) {
   Book book(static_cast<int>(st.range(0)));
   for (auto _ : st) {
+    st.PauseTiming();
+    ForgetChanges(book.db());
+    st.ResumeTiming();
     if (!SaveAllSheets(book.state())) st.SkipWithError("save failed");
   }
   st.SetItemsProcessed(st.iterations() * st.range(0));
@@ -80,7 +87,12 @@ BENCHMARK(BM_SaveAllSheets)
 
 void BM_RebuildWorkingCopies(benchmark::State& st) {
   Book book(static_cast<int>(st.range(0)));
-  for (auto _ : st) RebuildWorkingCopies(book.state());
+  for (auto _ : st) {
+    st.PauseTiming();
+    ForgetChanges(book.db());
+    st.ResumeTiming();
+    RebuildWorkingCopies(book.state());
+  }
   st.SetItemsProcessed(st.iterations() * st.range(0));
 }
 BENCHMARK(BM_RebuildWorkingCopies)
@@ -88,6 +100,20 @@ BENCHMARK(BM_RebuildWorkingCopies)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
+
+// A day's 1,000 trades booked, then the save, which copies only them.
+void BM_SaveChanged(benchmark::State& st) {
+  Book book(static_cast<int>(st.range(0)));
+  int day = 0;
+  for (auto _ : st) {
+    st.PauseTiming();
+    addDaysTrades(book.db(), "15/01/2007", 20000000 + 1000 * day++);
+    st.ResumeTiming();
+    if (!SaveAllSheets(book.state())) st.SkipWithError("save failed");
+  }
+  st.SetItemsProcessed(st.iterations() * 1000);
+}
+BENCHMARK(BM_SaveChanged)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void summarise(const std::map<std::string, bench::CapturingReporter::Result>& results) {
   const std::pair<const char*, const char*> figures[] = {
@@ -97,13 +123,21 @@ void summarise(const std::map<std::string, bench::CapturingReporter::Result>& re
       {"BM_SaveAllSheets/1000000/", "save_1m_trades_s"},
       {"BM_RebuildWorkingCopies/1000/", "rebuild_1k_trades_s"},
       {"BM_RebuildWorkingCopies/1000000/", "rebuild_1m_trades_s"},
+      {"BM_SaveChanged/1000000/", "save_1m_trades_1k_changed_s"},
   };
+  std::map<std::string, double> seconds;
   for (const auto& [prefix, metric] : figures) {
     for (const auto& [name, r] : results) {
       if ((name + "/").rfind(prefix, 0) == 0) {
         bench::Metrics::of().set(metric, r.secondsPerIteration, "s");
+        seconds[metric] = r.secondsPerIteration;
       }
     }
+  }
+  if (seconds["save_1m_trades_s"] > 0) {
+    bench::Metrics::of().set("save_1k_changed_ratio_to_full",
+                             seconds["save_1m_trades_1k_changed_s"] / seconds["save_1m_trades_s"],
+                             "x");
   }
 }
 

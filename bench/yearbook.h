@@ -60,4 +60,15 @@ inline void writeYearOfTrades(Database& db, int trades) {
   track.exec();
 }
 
+// A day's 1,000 trades in the working trade book, as a day's loads leave them.
+inline void addDaysTrades(Database& db, const std::string& day, int tradeNoBase) {
+  SQLite::Statement q(db.sql(),
+                      "INSERT INTO [TempTrack] SELECT ?1, [F_O], [Strike], [Units], [Traded], "
+                      "[TradeNo] + ?2, [TradeNum], ?1 || ' 10:30:00', 20070115, 0, [Sheet] "
+                      "FROM [TempTrack] WHERE rowid IN (SELECT rowid FROM [TempTrack] LIMIT 1000)");
+  q.bind(1, day);
+  q.bind(2, tradeNoBase);
+  q.exec();
+}
+
 }  // namespace quillon::bench

@@ -223,6 +223,7 @@ Database::Database(const std::string& path, const std::string& installFolder) : 
     registerColumnFunctions(*db_);
     if (created_) createSchema(installFolder);
     tuneConnection(*db_);
+    changes_ = std::make_unique<ChangeRecord>(*db_);
     makeCompanionsPrivate(path_);
   } catch (...) {
     db_.reset();
@@ -232,6 +233,13 @@ Database::Database(const std::string& path, const std::string& installFolder) : 
       fs::remove(path + "-journal", ec);
     }
     throw;
+  }
+}
+
+Database::~Database() {
+  try {
+    if (changes_) changes_->flush();
+  } catch (...) {
   }
 }
 
@@ -277,8 +285,69 @@ void Database::copyTable(const std::string& target, const std::string& source) {
 }
 
 void Database::replaceTable(const std::string& target, const std::string& source) {
-  db_->exec("DELETE FROM " + bracket(target));
-  copyTable(target, source);
+  replaceTableWithout(target, source, {});
+}
+
+void Database::replaceTableWithout(const std::string& target, const std::string& source,
+                                   std::vector<std::string> skipped) {
+  // The copy itself is recorded once, as a whole, not row by row.
+  for (auto& name : ChangeRecord::triggerNames(target)) skipped.push_back(std::move(name));
+  std::vector<std::string> dropped;
+  for (const auto& name : skipped) {
+    SQLite::Statement q(*db_, "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?");
+    q.bind(1, name);
+    if (q.executeStep()) dropped.push_back(name);
+  }
+  std::vector<std::string> sqls;
+  for (const auto& name : dropped) {
+    SQLite::Statement q(*db_, "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?");
+    q.bind(1, name);
+    q.executeStep();
+    sqls.push_back(q.getColumn(0).getString());
+  }
+  // Inside a unit of work the copy is part of it: a savepoint of its own would keep a second copy
+  // of every page the copy empties or reuses, in memory. Alone it is a unit of its own.
+  std::optional<Savepoint> work;
+  if (sqlite3_get_autocommit(db_->getHandle()) != 0) work.emplace(*this);
+  for (const auto& name : dropped) exec("DROP TRIGGER " + bracket(name));
+  changes_->setPaused(true);
+  try {
+    std::string list;
+    for (const auto& c : columnNames(target)) list += (list.empty() ? "" : ", ") + bracket(c);
+    // The emptied target takes the source's rowids, which cannot clash: without a unique index
+    // of its own no row can be refused, and OR IGNORE spares the statement the journal it would
+    // keep, in memory, of every page it writes, in case a rowid clashed.
+    // Source rowids 1 to n (the usual case) come out the same when the target numbers its rows
+    // itself, which spares the copy a lookup of each rowid.
+    bool unique = false;
+    bool dense = false;
+    {
+      SQLite::Statement q(*db_, "SELECT 1 FROM pragma_index_list(?) WHERE [unique] = 1");
+      q.bind(1, target);
+      unique = q.executeStep();
+      SQLite::Statement n(*db_, "SELECT COUNT(*), MIN(rowid), MAX(rowid) FROM " + bracket(source));
+      n.executeStep();
+      dense = n.getColumn(0).getInt64() == 0 ||
+              (n.getColumn(1).getInt64() == 1 &&
+               n.getColumn(2).getInt64() == n.getColumn(0).getInt64());
+    }
+    db_->exec("DELETE FROM " + bracket(target));
+    if (dense) {
+      db_->exec("INSERT INTO " + bracket(target) + " (" + list + ") SELECT " + list + " FROM " +
+                bracket(source) + " ORDER BY rowid");
+    } else {
+      db_->exec(std::string(unique ? "INSERT" : "INSERT OR IGNORE") + " INTO " + bracket(target) +
+                " (rowid, " + list + ") SELECT rowid, " + list + " FROM " + bracket(source) +
+                " ORDER BY rowid");
+    }
+  } catch (...) {
+    changes_->setPaused(false);
+    throw;
+  }
+  changes_->setPaused(false);
+  for (const auto& sql : sqls) exec(sql);
+  changes_->afterFullCopy(target, source);
+  if (work) work->release();
 }
 
 void Database::replaceTableAsStored(const std::string& target, const std::string& source) {
@@ -297,21 +366,9 @@ void Database::replaceTableAsStored(const std::string& target, const std::string
     const auto it = sourceTypes.find(column);
     sameTypes = sameTypes && it != sourceTypes.end() && it->second == type;
   }
-  std::string triggerSql;
-  const std::string trigger = target + "_INSERT_columns";
-  if (sameTypes) {
-    SQLite::Statement q(*db_, "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?");
-    q.bind(1, trigger);
-    if (q.executeStep()) triggerSql = q.getColumn(0).getString();
-  }
-  // Inside a unit of work the copy is part of it: a savepoint of its own would keep a second copy
-  // of every page the copy empties or reuses, in memory. Alone it is a unit of its own.
-  std::optional<Savepoint> work;
-  if (sqlite3_get_autocommit(db_->getHandle()) != 0) work.emplace(*this);
-  if (!triggerSql.empty()) exec("DROP TRIGGER " + bracket(trigger));
-  replaceTable(target, source);
-  if (!triggerSql.empty()) exec(triggerSql);
-  if (work) work->release();
+  std::vector<std::string> skipped;
+  if (sameTypes) skipped.push_back(target + "_INSERT_columns");
+  replaceTableWithout(target, source, std::move(skipped));
 }
 
 namespace {
@@ -355,6 +412,19 @@ SQLite::Statement& Database::cached(const std::string& statement) {
   return *slot;
 }
 
+SQLite::Statement& Database::cached(const HeldStatement& statement) {
+  if (statement.id() >= held_.size()) held_.resize(statement.id() + 1);
+  auto& slot = held_[statement.id()];
+  if (isTransactionControl(statement.text())) resetUnfinishedWrites();
+  if (!slot) {
+    slot = std::make_unique<SQLite::Statement>(*db_, statement.text());
+  } else {
+    slot->tryReset();
+    slot->clearBindings();
+  }
+  return *slot;
+}
+
 ChangeStamp Database::changeStamp() {
   ChangeStamp s;
   s.changes = sqlite3_total_changes64(db_->getHandle());
@@ -385,6 +455,8 @@ Savepoint::~Savepoint() {
 void Savepoint::release() {
   if (!open_) return;
   db_.resetUnfinishedWrites();
+  // What the connection wrote without its triggers is recorded in the unit it belongs to.
+  db_.changes().flush();
   db_.exec("RELEASE " + name_);
   open_ = false;
 }
@@ -399,26 +471,38 @@ void Savepoint::rollback() {
 
 namespace {
 
-bool triggersOn(sqlite3* connection) {
+bool connectionTriggersOn(sqlite3* connection) {
   int on = 1;
   sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &on);
   return on != 0;
 }
 
-void setTriggers(sqlite3* connection, bool on) {
+void setConnectionTriggers(sqlite3* connection, bool on) {
   int now = 0;
   sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_TRIGGER, on ? 1 : 0, &now);
 }
 
 }  // namespace
 
-TriggerSwitch::TriggerSwitch(Database& db, bool on)
-    : db_(db), was_(triggersOn(db.sql().getHandle())) {
-  if (on != was_) setTriggers(db_.sql().getHandle(), on);
+bool Database::triggersOn() { return connectionTriggersOn(db_->getHandle()); }
+
+void Database::setTriggers(bool on) {
+  if (on == triggersOn()) return;
+  if (on) {
+    try {
+      changes_->flush();
+    } catch (...) {
+      // Kept for the release of the unit of work, which fails in turn if it still cannot.
+    }
+  }
+  setConnectionTriggers(db_->getHandle(), on);
+  changes_->setCollecting(!on);
 }
 
-TriggerSwitch::~TriggerSwitch() {
-  if (triggersOn(db_.sql().getHandle()) != was_) setTriggers(db_.sql().getHandle(), was_);
+TriggerSwitch::TriggerSwitch(Database& db, bool on) : db_(db), was_(db.triggersOn()) {
+  db_.setTriggers(on);
 }
+
+TriggerSwitch::~TriggerSwitch() { db_.setTriggers(was_); }
 
 }  // namespace quillon

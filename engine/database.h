@@ -11,6 +11,8 @@ namespace SQLite {
 class Database;
 class Statement;
 }  // namespace SQLite
+#include "changerecord.h"
+#include "heldstatement.h"
 
 namespace quillon {
 
@@ -51,7 +53,7 @@ class Database {
   std::vector<std::string> columnNames(const std::string& table);
   // Copies every row of `source` into `target`, matching the columns by name.
   void copyTable(const std::string& target, const std::string& source);
-  // Empties `target`, then copies `source` into it by column names.
+  // Empties `target`, then copies `source` into it by column names, every row keeping its rowid.
   void replaceTable(const std::string& target, const std::string& source);
   // replaceTable for whole-table copies between tables whose columns have the same types (a
   // working copy and its saved table): the values already are in their stored form, so the copy
@@ -64,20 +66,33 @@ class Database {
   // A prepared statement kept for this connection, reset and with its bindings cleared: for
   // statements that run once per trade or per strike.
   SQLite::Statement& cached(const std::string& statement);
+  // The same for a held statement, found by its number.
+  SQLite::Statement& cached(const HeldStatement& statement);
   // Resets every statement of the connection whose write was cut short (a write that found the
   // database locked stays under way until reset, and while it is, no savepoint can open or commit
   // on the connection). Runs wherever a unit of work begins or ends.
   void resetUnfinishedWrites();
+  // What the saved tables and their working copies changed since they last agreed.
+  ChangeRecord& changes() { return *changes_; }
+  // Turns the connection's triggers on or off (see TriggerSwitch).
+  void setTriggers(bool on);
+  bool triggersOn();
   ChangeStamp changeStamp();
 
  private:
+  // replaceTable, without the triggers named.
+  void replaceTableWithout(const std::string& target, const std::string& source,
+                           std::vector<std::string> skipped);
+
   void createSchema(const std::string& installFolder);
 
   std::string path_;
   std::unique_ptr<SQLite::Database> db_;
   std::map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
+  std::vector<std::unique_ptr<SQLite::Statement>> held_;
   bool created_ = false;
   unsigned savepointCounter_ = 0;
+  std::unique_ptr<ChangeRecord> changes_;
 };
 
 // A nested unit of work. Unless released, it rolls its writes back when it goes out of scope;
@@ -103,7 +118,10 @@ class Savepoint {
 // stored form themselves (through jet_long, jet_integer and jet_currency, the functions the
 // column-type triggers apply) may turn them off for speed; anything in it that lets other handlers
 // run (a message box) turns them back on around that. A change of the setting makes every
-// prepared statement of the connection prepare itself again at its next run.
+// prepared statement of the connection prepare itself again at its next run. While they are off,
+// the rows the connection writes into the saved tables and their working copies are recorded by
+// the connection itself (see ChangeRecord), when the unit of work they belong to is released: such
+// writes belong inside a unit of work.
 class TriggerSwitch {
  public:
   TriggerSwitch(Database& db, bool on);

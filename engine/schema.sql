@@ -1,5 +1,6 @@
 -- QUILLON2007 database: every table, its columns in order, and the seed rows.
--- Applied once, when the database file is created; an existing file is never altered.
+-- Applied once, when the database file is created; an existing file is never altered, but for the
+-- two tables of the change record, which the program adds itself (engine/changerecord.cpp).
 -- Column types: INTEGER is a 32-bit whole number, SMALLINT a 16-bit one, CURRENCY a number kept
 -- to four decimals; the connection normalises every value written into them.
 

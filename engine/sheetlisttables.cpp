@@ -32,7 +32,7 @@ void DeleteSheetRows(AppState& state, const std::string& key) {
 void BackupSheets(AppState& state) {
   Savepoint unit(state.db);
   for (const char* table : kSavedTables) {
-    state.db.replaceTable(std::string("Backup_") + table, table);
+    state.db.replaceTableAsStored(std::string("Backup_") + table, table);
   }
   unit.release();
 }
@@ -40,7 +40,7 @@ void BackupSheets(AppState& state) {
 void RestoreSheets(AppState& state) {
   Savepoint unit(state.db);
   for (const char* table : kSavedTables) {
-    state.db.replaceTable(table, std::string("Backup_") + table);
+    state.db.replaceTableAsStored(table, std::string("Backup_") + table);
   }
   unit.release();
 }

@@ -82,7 +82,8 @@ class SheetTable {
 }  // namespace
 
 bool AlreadyLoaded(Database& db, const std::string& sheet, const TradeRecord& r) {
-  SQLite::Statement& q = db.cached(kLoadedTradeQuery);
+  static const HeldStatement loaded(kLoadedTradeQuery);
+  SQLite::Statement& q = db.cached(loaded);
   q.bind(1, sheet);
   q.bind(2, r.TradeNo);
   q.bind(3, r.TradeNo2);
@@ -119,9 +120,10 @@ namespace {
 
 void writeBack(Database& db, const std::vector<SheetRow>& rows) {
   Savepoint sp(db);
-  SQLite::Statement& u = db.cached(
+  static const HeldStatement writeMarket(
       "UPDATE [TempSheetList] SET [Market] = jet_currency(?), [Days] = jet_integer(?) "
       "WHERE [Sheet] = ?");
+  SQLite::Statement& u = db.cached(writeMarket);
   for (const auto& row : rows) {
     u.reset();
     u.clearBindings();

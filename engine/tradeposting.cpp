@@ -22,9 +22,9 @@ namespace {
 // every trade-file load.
 struct SheetColumns {
   const char* fo;  // F_O of its trade rows
-  std::string selectPosition;
-  std::string updatePosition;           // units and price
-  std::string updatePositionAndCharge;  // units, price and the charge total
+  HeldStatement selectPosition;
+  HeldStatement updatePosition;           // units and price
+  HeldStatement updatePositionAndCharge;  // units, price and the charge total
 };
 
 SheetColumns makeColumns(const char* fo, const char* units, const char* price, const char* charge) {
@@ -34,9 +34,9 @@ SheetColumns makeColumns(const char* fo, const char* units, const char* price, c
   const std::string set = "UPDATE [TempSheetList] SET " + u + " = ?, " + p + " = jet_currency(?)";
   return SheetColumns{
       fo,
-      "SELECT " + u + ", " + p + " FROM [TempSheetList] WHERE [Sheet] = ?",
-      set + " WHERE [Sheet] = ?",
-      set + ", " + c + " = jet_long(" + c + " + ?) WHERE [Sheet] = ?",
+      HeldStatement("SELECT " + u + ", " + p + " FROM [TempSheetList] WHERE [Sheet] = ?"),
+      HeldStatement(set + " WHERE [Sheet] = ?"),
+      HeldStatement(set + ", " + c + " = jet_long(" + c + " + ?) WHERE [Sheet] = ?"),
   };
 }
 
@@ -50,25 +50,28 @@ const SheetColumns& equityColumns() {
   return c;
 }
 
-const std::string kSelectStrike =
-    "SELECT [Units], [Traded] FROM [TempSheets] WHERE [Sheet] = ? AND [Strike] = ? AND [C_P] = ?";
-const std::string kInsertStrike =
+const HeldStatement kOpenPosting("SAVEPOINT [posting]");
+const HeldStatement kReleasePosting("RELEASE [posting]");
+const HeldStatement kRollbackPosting("ROLLBACK TO [posting]");
+const HeldStatement kSelectStrike(
+    "SELECT [Units], [Traded] FROM [TempSheets] WHERE [Sheet] = ? AND [Strike] = ? AND [C_P] = ?");
+const HeldStatement kInsertStrike(
     "INSERT INTO [TempSheets] ([Strike], [C_P], [Units], [Traded], [Price], [IV], [Delta], "
     "[Gamma], [Theta], [Vega], [Rho], [DVal], [GVal], [TVal], [VVal], [RVal], [DNeutral], "
     "[GNeutral], [Sheet]) VALUES (jet_currency(?), ?, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
-    "0, ?)";
-const std::string kUpdateStrike =
+    "0, ?)");
+const HeldStatement kUpdateStrike(
     "UPDATE [TempSheets] SET [Units] = ?, [Traded] = jet_currency(?) WHERE [Sheet] = ? AND "
-    "[Strike] = ? AND [C_P] = ?";
-const std::string kAddOptionCharge =
-    "UPDATE [TempSheetList] SET [ExpOptions] = jet_long([ExpOptions] + ?) WHERE [Sheet] = ?";
-const std::string kInsertTrade =
+    "[Strike] = ? AND [C_P] = ?");
+const HeldStatement kAddOptionCharge(
+    "UPDATE [TempSheetList] SET [ExpOptions] = jet_long([ExpOptions] + ?) WHERE [Sheet] = ?");
+const HeldStatement kInsertTrade(
     "INSERT INTO [TempTrack] ([Dated], [F_O], [Strike], [Units], [Traded], [TradeNo], "
     "[TradeNum], [Timed], [DatedSort], [Units_CF], [Sheet]) VALUES (?, ?, jet_currency(?), ?, "
-    "jet_currency(?), ?, ?, ?, ?, 0, ?)";
-const std::string kSheetSymbol = "SELECT [Symbol] FROM [TempSheetList] WHERE [Sheet] = ?";
-const std::string kFirstOfSymbol =
-    "SELECT [Sheet] FROM [TempSheetList] WHERE [Symbol] = ? ORDER BY [ExpSort], [Symbol] LIMIT 1";
+    "jet_currency(?), ?, ?, ?, ?, 0, ?)");
+const HeldStatement kSheetSymbol("SELECT [Symbol] FROM [TempSheetList] WHERE [Sheet] = ?");
+const HeldStatement kFirstOfSymbol(
+    "SELECT [Sheet] FROM [TempSheetList] WHERE [Symbol] = ? ORDER BY [ExpSort], [Symbol] LIMIT 1");
 
 bool inTransaction(Database& db) { return sqlite3_get_autocommit(db.sql().getHandle()) == 0; }
 
@@ -90,8 +93,8 @@ class TradeUnit {
     if (done_) return;
     if (savepoint_) {
       try {
-        db_.cached("ROLLBACK TO [posting]").exec();
-        db_.cached("RELEASE [posting]").exec();
+        db_.cached(kRollbackPosting).exec();
+        db_.cached(kReleasePosting).exec();
       } catch (...) {
       }
     } else if (batch_ && written_ && inTransaction(db_)) {
@@ -104,13 +107,17 @@ class TradeUnit {
   }
   void wrote() { written_ = true; }
   void release() {
-    if (savepoint_) db_.cached("RELEASE [posting]").exec();
+    if (savepoint_) {
+      // Rows written without the triggers are recorded in the unit they belong to.
+      db_.changes().flush();
+      db_.cached(kReleasePosting).exec();
+    }
     done_ = true;
   }
 
  private:
   void openSavepoint() {
-    db_.cached("SAVEPOINT [posting]").exec();
+    db_.cached(kOpenPosting).exec();
     savepoint_ = true;
   }
 

@@ -15,3 +15,36 @@ echo "== machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d
   "load average $(cut -d' ' -f1-3 /proc/loadavg), $((SECONDS - start)) s for the run"
 echo "== summary"
 grep -E '^[a-z0-9_]+ [-0-9.e+]+ [^ ]+$' "$summary" || true
+# The targets: metric, comparison, bound. A ratio compares a new figure with its full-copy figure
+# of the same run, which holds from machine to machine where absolute times do not.
+targets="
+startup_rebuild_1m_trades_1k_changed_s <= 0.3
+startup_rebuild_1k_changed_ratio_to_full <= 0.05
+startup_to_main_window_1m_trades_s <= 1.5
+save_1m_trades_1k_changed_s <= 0.3
+save_1k_changed_ratio_to_full <= 0.1
+startup_save_1m_trades_1k_changed_s <= 0.3
+startup_save_1k_changed_ratio_to_full <= 0.1
+save_1m_trades_s <= 1.80
+refresh_200_strikes_ms <= 5
+refresh_1000_strikes_ms <= 20
+feed_arrival_500_lines_50_sheets_ms <= 10
+load_first_ratio_to_floor <= 2.5
+load_duplicates_records_per_s >= 400000
+peak_rss_1m_trades_mb <= 300
+startup_peak_rss_1m_trades_mb <= 300
+timed_tick_100k_file_10_new_ms <= 100
+"
+echo "== targets (save_1m_trades_s: no slower than the last recorded figure, docs/performance.md)"
+echo "$targets" | while read -r metric op bound; do
+  [ -n "$metric" ] || continue
+  value=$(awk -v m="$metric" '$1 == m { v = $2 } END { print v }' "$summary")
+  if [ -z "$value" ]; then
+    echo "$metric $op $bound: not measured"
+  elif awk -v v="$value" -v b="$bound" -v op="$op" \
+      'BEGIN { exit !((op == "<=" && v <= b) || (op == ">=" && v >= b)) }'; then
+    echo "$metric $value $op $bound: met"
+  else
+    echo "$metric $value $op $bound: NOT met"
+  fi
+done

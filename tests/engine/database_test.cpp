@@ -74,6 +74,9 @@ TEST(Database, NewFileHasEveryTableWithItsColumnsInOrder) {
       {"ScriptMaster", "Symbol,LotSize,ExpMargin,FutMargin,OptMargin,SecondLine"},
       {"UserPassword", "User,Password"},
       {"ColProfiles", "Object,Available,Selected"},
+      // The program's own record of what the saved tables and their working copies changed.
+      {"ChangedRows", "Pair,Id"},
+      {"ChangeState", "Pair,Kept"},
   };
   std::vector<std::string> tables;
   SQLite::Statement q(t.db.sql(), "SELECT name FROM sqlite_master WHERE type='table'");

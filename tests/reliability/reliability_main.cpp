@@ -1,14 +1,19 @@
 // The reliability suite. Started with --crash-child it is the child process of the crash tests
-// instead (see crashchild.h).
+// instead (see crashchild.h), with --change-child that of the change-record test
+// (changechild.h).
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "changechild.h"
 #include "crashchild.h"
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--crash-child") == 0) {
     return quillon::reliability::RunCrashChild(argc, argv);
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--change-child") == 0) {
+    return quillon::reliability::RunChangeChild(argc, argv);
   }
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace SQLite {
+class Database;
+}  // namespace SQLite
+
+namespace quillon {
+
+// The record of which rows of the saved tables (SheetList, Sheets, Track) and of their working
+// copies (TempSheetList, TempSheets, TempTrack) changed since the two last agreed. The two tables
+// of a pair agree, row for row and rowid for rowid, outside the rowids recorded in [ChangedRows],
+// as long as the pair's [ChangeState] row says Kept = 1; a save and the start-up rebuild then
+// copy only those rows. Kept = 0 (a restore, a file that had no record yet) asks for a full copy.
+//
+// The record is kept by triggers on the six tables, in the same transaction as each write, so every
+// writer of any connection is covered. While the connection's triggers are off (a trade-file
+// load), the connection collects the rowids it writes itself and writes them into the record before
+// its unit of work is released.
+class ChangeRecord {
+ public:
+  static constexpr int kPairs = 3;
+  // The saved table of each pair; its working copy is "Temp" + the name.
+  static constexpr std::array<const char*, kPairs> kSavedTables = {"SheetList", "Sheets", "Track"};
+
+  // Adds the record's tables and triggers to a file that lacks them (every pair then asks for a
+  // full copy). A file that cannot take them (read-only, locked) has no record: every copy is full.
+  explicit ChangeRecord(SQLite::Database& db);
+
+  bool present() const { return present_; }
+  // The pair (0..2) `table` belongs to, or -1.
+  static int pairOf(const std::string& table);
+  static bool isWorkingCopy(const std::string& table) { return table.rfind("Temp", 0) == 0; }
+
+  // True when the pair's record is kept: the rows outside ChangedRowCount's are alike.
+  bool kept(int pair);
+  int64_t changedRowCount(int pair);
+  // After `target` was replaced as a whole by `source`: the pair's record starts again, kept when
+  // the source was the target's other table of the pair, to be redone by a full copy otherwise.
+  void afterFullCopy(const std::string& target, const std::string& source);
+  // After the pair's recorded rows were copied from one table to the other.
+  void afterRowCopy(int pair);
+  // Every pair asks for a full copy at its next save or rebuild.
+  void forget();
+
+  // The triggers of `table` that record its changes, as created, and their names.
+  static std::vector<std::string> triggerNames(const std::string& table);
+  static std::string triggerSql(const std::string& triggerName);
+
+  // While the connection's triggers are off, rows written are collected here and written into the
+  // record by flush(). A write outside any unit of work while collecting cannot be recorded in its
+  // own transaction: it marks its pair for a full copy instead.
+  void setCollecting(bool on) { collecting_ = on; }
+  void setPaused(bool paused) { paused_ = paused; }
+  bool pending() const;
+  // Writes what was collected into the record, as one savepoint; throws when the database refuses.
+  void flush();
+
+ private:
+  static void onRowChange(void* self, int op, const char* database, const char* table,
+                          long long rowid);
+  void ensure();
+  void setKept(int pair, bool kept);
+
+  SQLite::Database& db_;
+  bool present_ = false;
+  bool collecting_ = false;
+  bool paused_ = false;
+  std::array<std::vector<int64_t>, kPairs> collected_;
+  std::array<bool, kPairs> unrecorded_{};
+};
+
+}  // namespace quillon
