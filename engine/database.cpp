@@ -195,8 +195,6 @@ std::string bracket(const std::string& name) { return "[" + name + "]"; }
 
 bool currencyInRange(double x) { return std::fabs(x) < 922337203685477.0; }
 
-Database::~Database() = default;
-
 void Database::exec(const std::string& statement) { db_->exec(statement); }
 
 Database::Database(const std::string& path, const std::string& installFolder) : path_(path) {

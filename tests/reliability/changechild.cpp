@@ -1,5 +1,6 @@
 #include "changechild.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 #include <unistd.h>

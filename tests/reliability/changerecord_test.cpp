@@ -3,6 +3,7 @@
 // restarts between them, must leave after each step what full copies would make of the file
 // (checked by the child process itself, see changechild.h). QUILLON_CHANGE_STEPS sets the number of
 // steps (10,000 for the long run), QUILLON_CHANGE_SEED the seed.
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
