@@ -108,10 +108,12 @@ frmMDI::~frmMDI() {
   tmrOnlineLoad_.stop();
   tmrOnlinePrice_.stop();
   feed_.reset();
-  // The child windows hold the shared state: they go before it does.
+  // The child windows hold the shared state: they go before it does. The sheet list may go
+  // before a sheet window whose box loses the focus on the way, and that box's handler refreshes
+  // the sheet list: it finds none.
+  form1_ = nullptr;
   delete mdi_;
   mdi_ = nullptr;
-  form1_ = nullptr;
 }
 
 AppState& frmMDI::state() {
