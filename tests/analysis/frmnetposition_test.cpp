@@ -15,7 +15,7 @@ namespace {
 
 using test::readWorkbook;
 
-struct NetPositionWindow : test::AnalysisFixture {
+struct NetPositionWindow : test::ReportsFixture {
   NetPositionWindow() {
     makeSheet("NIFTY", "JAN", 1);  // expiry 25/01/2007, strikes 3400 .. 3600
     setSheet("NIFTYJAN", "Market", 11);

@@ -19,7 +19,7 @@ namespace {
 using test::pdfText;
 using test::RecordingSheetWindow;
 
-struct ReportsWindow : test::AnalysisFixture {
+struct ReportsWindow : test::ReportsFixture {
   ReportsWindow() {
     makeSheet("NIFTY", "JAN", 1);                // strikes 3400 .. 3600
     makeAnySheet("RELIANCE", "JAN", 1, "1500");  // no open strikes

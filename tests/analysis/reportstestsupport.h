@@ -12,7 +12,7 @@ namespace quillon::test {
 
 // The dialogs' installation with a way to book trades and open strikes directly into the working
 // copies. The clock stands at 15/01/2007.
-struct AnalysisFixture : DialogFixture {
+struct ReportsFixture : DialogFixture {
   // A sheet of a symbol that the symbol master may not list yet.
   void makeAnySheet(const std::string& symbol, const std::string& month3, unsigned month,
                     const std::string& middle = "3500") {
