@@ -15,6 +15,12 @@ namespace quillon {
 // The derivatives trade folder of the installation: where the import windows start.
 std::string DefaultTradeFolder(const AppState& state);
 
+// What the bulk import window tells the user about the upload, word for word.
+inline constexpr const char* kUploadInstructions =
+    "Copy all the Files that you want to Upload to One Folder. Select that Folder from List "
+    "Here,Press \"Set\". And Then Press \"Upload\". Remember This Operation may take time "
+    "depending on Opened Sheets,No of Trade files etc.....";
+
 // The names of the files of `folder` that end in ".txt" in any letter case (the terminal writes
 // ...TRD.TXT), sorted by name without regard to case. A folder that does not exist throws.
 std::vector<std::string> TradeFilesIn(const std::string& folder);

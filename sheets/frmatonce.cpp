@@ -28,11 +28,7 @@ frmAtonce::frmAtonce(ShellContext& ctx, QWidget* parent) : QDialog(parent), ctx_
   lblPath->setObjectName("lblPath");
   txtPath_ = new QLineEdit(this);
   txtPath_->setObjectName("txtPath");
-  auto* label1 = new QLabel(
-      "Copy all the Files that you want to Upload to One Folder. Select that Folder from List "
-      "Here,Press \"Set\". And Then Press \"Upload\". Remember This Operation may take time "
-      "depending on Opened Sheets,No of Trade files etc.....",
-      this);
+  auto* label1 = new QLabel(kUploadInstructions, this);
   label1->setObjectName("Label1");
   label1->setWordWrap(true);
 
