@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "appstate.h"
+#include "benchmain.h"
 #include "clslog.h"
 #include "database.h"
 #include "frmexpense.h"
@@ -27,16 +28,7 @@ namespace {
 
 using namespace quillon;
 
-class BenchMain : public MainWindowPort {
- public:
-  void QuitApplication() override {}
-  void RefreshSheetList() override {}
-  std::string selectedSheet() const override { return {}; }
-  void OpenSheetWindow() override {}
-  QMdiArea* mdiArea() override { return nullptr; }
-  QWidget* mainWidget() override { return nullptr; }
-  frmSheetList* activeSheetWindow() override { return nullptr; }
-};
+using bench::BenchMain;
 
 constexpr int kTrades = 1000000;
 

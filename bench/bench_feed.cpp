@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "appstate.h"
+#include "benchmain.h"
 #include "clslog.h"
 #include "database.h"
 #include "frmsheetlist.h"
@@ -57,16 +58,7 @@ class BenchPort : public AppPort {
   int boxes = 0;
 };
 
-class BenchMain : public MainWindowPort {
- public:
-  void QuitApplication() override {}
-  void RefreshSheetList() override {}
-  std::string selectedSheet() const override { return {}; }
-  void OpenSheetWindow() override {}
-  QMdiArea* mdiArea() override { return nullptr; }
-  QWidget* mainWidget() override { return nullptr; }
-  frmSheetList* activeSheetWindow() override { return nullptr; }
-};
+using bench::BenchMain;
 
 // A window that takes the market the feed writes into it and does nothing more.
 class BareWindow : public SheetWindow {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "appstate.h"
+#include "benchmain.h"
 #include "clslog.h"
 #include "database.h"
 #include "frmnetposition.h"
@@ -30,16 +31,7 @@ namespace {
 using namespace quillon;
 using bench::SilentPort;
 
-class BenchMain : public MainWindowPort {
- public:
-  void QuitApplication() override {}
-  void RefreshSheetList() override {}
-  std::string selectedSheet() const override { return {}; }
-  void OpenSheetWindow() override {}
-  QMdiArea* mdiArea() override { return nullptr; }
-  QWidget* mainWidget() override { return nullptr; }
-  frmSheetList* activeSheetWindow() override { return nullptr; }
-};
+using bench::BenchMain;
 
 // The clock of the benchmarks: 10/05/2006, a day of the generated year.
 DateTime benchNow() {

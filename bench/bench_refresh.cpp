@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "appstate.h"
+#include "benchmain.h"
 #include "clslog.h"
 #include "database.h"
 #include "frmsheetlist.h"
@@ -40,16 +41,7 @@ class BenchPort : public AppPort {
   void DoEvents() override { QCoreApplication::processEvents(); }
 };
 
-class BenchMain : public MainWindowPort {
- public:
-  void QuitApplication() override {}
-  void RefreshSheetList() override {}
-  std::string selectedSheet() const override { return {}; }
-  void OpenSheetWindow() override {}
-  QMdiArea* mdiArea() override { return nullptr; }
-  QWidget* mainWidget() override { return nullptr; }
-  frmSheetList* activeSheetWindow() override { return nullptr; }
-};
+using bench::BenchMain;
 
 // One installation in a temporary folder with one sheet of `strikes` strikes, half of the rows
 // holding open units, in its window.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "appstate.h"
+#include "benchmain.h"
 #include "clslog.h"
 #include "database.h"
 #include "frmsheetlist.h"
@@ -46,16 +47,7 @@ class BenchPort : public AppPort {
   int boxes = 0;
 };
 
-class BenchMain : public MainWindowPort {
- public:
-  void QuitApplication() override {}
-  void RefreshSheetList() override {}
-  std::string selectedSheet() const override { return {}; }
-  void OpenSheetWindow() override {}
-  QMdiArea* mdiArea() override { return nullptr; }
-  QWidget* mainWidget() override { return nullptr; }
-  frmSheetList* activeSheetWindow() override { return nullptr; }
-};
+using bench::BenchMain;
 
 gen::Options dayOptions() {
   gen::Options opt;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "appstate.h"
+#include "benchmain.h"
 #include "bulkimport.h"
 #include "clslog.h"
 #include "database.h"
@@ -54,17 +55,7 @@ class BenchPort : public AppPort {
   void DoEvents() override { QCoreApplication::processEvents(); }
 };
 
-class BenchMain : public MainWindowPort {
- public:
-  void QuitApplication() override {}
-  void RefreshSheetList() override {}
-  std::string selectedSheet() const override { return {}; }
-  void OpenSheetWindow() override {}
-  QMdiArea* mdiArea() override { return nullptr; }
-  QWidget* mainWidget() override { return nullptr; }
-  frmSheetList* activeSheetWindow() override { return active; }
-  frmSheetList* active = nullptr;
-};
+using bench::BenchMain;
 
 // An installation in a temporary folder whose sheets are opened in real sheet windows.
 class Book {
