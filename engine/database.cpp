@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "numbers.h"
+#include "packedrows.h"
 #include "quillonerror.h"
 
 namespace quillon {
@@ -87,6 +88,7 @@ void registerColumnFunctions(SQLite::Database& db) {
                              nullptr, nullptr, nullptr);
   sqlite3_create_function_v2(db.getHandle(), "jet_currency", 1, flags, nullptr, &currencyFunction,
                              nullptr, nullptr, nullptr);
+  RegisterPackedRows(db.getHandle());
 }
 
 const char* normaliser(const std::string& declaredType) {
