@@ -134,6 +134,11 @@ class TriggerSwitch {
   bool was_;
 };
 
+// A write of values in their stored form turns the triggers off only when it writes more rows than
+// this: the switch makes every prepared statement of the connection prepare itself again, which
+// for a few rows costs more than the column-type checks it saves.
+constexpr size_t kRowsWorthTriggersOff = 64;
+
 // True when a four-decimal (Currency) column takes x: a number of magnitude below 922337203685477.
 bool currencyInRange(double x);
 

@@ -59,7 +59,7 @@ StoredSheetInputs readStoredRow(Database& db, const std::string& Sheet) {
   return r;
 }
 
-StrikeSums readStrikeSums(Database& db, const std::string& Sheet) {
+StrikeSums readStrikeSums(Database& db, const std::string& Sheet, int64_t& rows) {
   SQLite::Statement& q = db.cached(
       "SELECT "
       "SUM(CASE WHEN [Units] <= 0 AND [Traded] >= 0 THEN [Units] * [Traded] END), "
@@ -75,7 +75,7 @@ StrikeSums readStrikeSums(Database& db, const std::string& Sheet) {
       "SUM(CASE WHEN [C_P] = 'CE' AND [Units] <= 0 THEN [Units] END), "
       "SUM(CASE WHEN [C_P] = 'PE' AND [Units] >= 0 THEN [Units] END), "
       "SUM(CASE WHEN [C_P] = 'PE' AND [Units] <= 0 THEN [Units] END), "
-      "SUM([Units] * [Delta]) "
+      "SUM([Units] * [Delta]), COUNT(*) "
       "FROM [TempSheets] WHERE [Sheet] = ?");
   q.bind(1, Sheet);
   q.executeStep();
@@ -86,6 +86,7 @@ StrikeSums readStrikeSums(Database& db, const std::string& Sheet) {
       &s.callShort, &s.putLong,       &s.putShort,     &s.delta};
   int column = 0;
   for (auto* v : order) *v = storedSum(q.getColumn(column++));
+  rows = q.getColumn(column).getInt64();
   q.reset();
   return s;
 }
@@ -213,12 +214,14 @@ SheetTotals ComputeSheetTotals(const TotalsInputs& in) {
 SheetTotals RefreshSheetTotals(AppState& state, const std::string& Sheet, TotalsInputs in) {
   Database& db = state.db;
   in.row = readStoredRow(db, Sheet);
-  in.sums = readStrikeSums(db, Sheet);
+  int64_t rows = 0;
+  in.sums = readStrikeSums(db, Sheet, rows);
   const SheetTotals t = ComputeSheetTotals(in);
 
   // Every value goes in already in its column's stored form, so the column-type triggers have
-  // nothing to do and are off for the writes.
-  TriggerSwitch triggersOff(db, false);
+  // nothing to do (and are off for a sheet of many rows).
+  std::optional<TriggerSwitch> triggersOff;
+  if (rows > static_cast<int64_t>(kRowsWorthTriggersOff)) triggersOff.emplace(db, false);
   Savepoint writes(db);
   // 13. Delta-neutral quantity of each strike row, written where it changes. A quotient beyond
   // the whole-number range (a strike whose delta rounds to almost nothing) is stored as 0, like a

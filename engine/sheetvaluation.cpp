@@ -123,7 +123,8 @@ SheetValuation RefreshSheetValuation(AppState& state, const std::string& Sheet, 
     if (!leg.greeks) state.app.setStatusText(2, "Invalid Option Pricing");
   }
 
-  TriggerSwitch triggersOff(db, false);
+  std::optional<TriggerSwitch> triggersOff;
+  if (rows.size() > kRowsWorthTriggersOff) triggersOff.emplace(db, false);
   Savepoint unit(db);
   {
     // The volatilities, into the rows that do not hold them yet.
@@ -141,7 +142,7 @@ SheetValuation RefreshSheetValuation(AppState& state, const std::string& Sheet, 
   if (!writes.empty()) {
     // Every leg in one statement, each value in its column's stored form (the connection's
     // column functions) as the trade-file load writes, so the column-type triggers have nothing
-    // to do and are off for it.
+    // to do (and are off for a sheet of many rows).
     static const HeldStatement writeLegs(
         "UPDATE [TempSheets] SET [Price] = jet_currency(v.v1), [Delta] = jet_currency(v.v2), "
         "[Gamma] = jet_currency(v.v3), [Theta] = jet_currency(v.v4), "
