@@ -425,9 +425,11 @@ SQLite::Statement& Database::cached(const HeldStatement& statement) {
   return *slot;
 }
 
+int64_t Database::totalChanges() { return sqlite3_total_changes64(db_->getHandle()); }
+
 ChangeStamp Database::changeStamp() {
   ChangeStamp s;
-  s.changes = sqlite3_total_changes64(db_->getHandle());
+  s.changes = totalChanges() - neutralChanges_;
   SQLite::Statement& data = cached("PRAGMA data_version");
   if (data.executeStep()) s.dataVersion = data.getColumn(0).getInt64();
   data.reset();

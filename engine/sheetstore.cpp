@@ -69,6 +69,7 @@ SheetOpeningRow ReadSheetOpeningRow(AppState& state, const std::string& Sheet) {
 }
 
 void StoreSheetDays(AppState& state, const std::string& Sheet, int32_t Days) {
+  const StampNeutralWrites neutral(state.db);
   SQLite::Statement& u = state.db.cached("UPDATE [TempSheetList] SET [Days] = ? WHERE [Sheet] = ?");
   u.bind(1, Days);
   u.bind(2, Sheet);
@@ -76,6 +77,7 @@ void StoreSheetDays(AppState& state, const std::string& Sheet, int32_t Days) {
 }
 
 void StoreSheetMarket(AppState& state, const std::string& Sheet, double Market) {
+  const StampNeutralWrites neutral(state.db);
   SQLite::Statement& u =
       state.db.cached("UPDATE [TempSheetList] SET [Market] = ? WHERE [Sheet] = ?");
   u.bind(1, Market);
@@ -85,6 +87,7 @@ void StoreSheetMarket(AppState& state, const std::string& Sheet, double Market) 
 
 void StoreSheetInputs(AppState& state, const std::string& Sheet, double Market, double Days,
                       double CallIV, double PutIV) {
+  const StampNeutralWrites neutral(state.db);
   SQLite::Statement& u = state.db.cached(
       "UPDATE [TempSheetList] SET [Market] = ?, [Days] = ?, [CallIV] = ?, [PutIV] = ? "
       "WHERE [Sheet] = ?");

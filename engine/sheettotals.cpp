@@ -220,6 +220,8 @@ SheetTotals RefreshSheetTotals(AppState& state, const std::string& Sheet, Totals
 
   // Every value goes in already in its column's stored form, so the column-type triggers have
   // nothing to do (and are off for a sheet of many rows).
+  // Prices, Greeks and totals decide nothing a trade-file load does.
+  const StampNeutralWrites neutral(db);
   std::optional<TriggerSwitch> triggersOff;
   if (rows > static_cast<int64_t>(kRowsWorthTriggersOff)) triggersOff.emplace(db, false);
   Savepoint writes(db);

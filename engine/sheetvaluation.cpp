@@ -123,6 +123,8 @@ SheetValuation RefreshSheetValuation(AppState& state, const std::string& Sheet, 
     if (!leg.greeks) state.app.setStatusText(2, "Invalid Option Pricing");
   }
 
+  // Prices, Greeks and totals decide nothing a trade-file load does.
+  const StampNeutralWrites neutral(db);
   std::optional<TriggerSwitch> triggersOff;
   if (rows.size() > kRowsWorthTriggersOff) triggersOff.emplace(db, false);
   Savepoint unit(db);
