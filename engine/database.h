@@ -156,8 +156,8 @@ class TriggerSwitch {
 
 // A write of values in their stored form turns the triggers off only when it writes more rows than
 // this: the switch makes every prepared statement of the connection prepare itself again, which
-// for a few rows costs more than the column-type checks it saves.
-constexpr size_t kRowsWorthTriggersOff = 64;
+// costs about what the column-type checks of 400 rows cost (measured on a sheet's price tick).
+constexpr size_t kRowsWorthTriggersOff = 256;
 
 // True when a four-decimal (Currency) column takes x: a number of magnitude below 922337203685477.
 bool currencyInRange(double x);

@@ -252,8 +252,9 @@ TEST_P(SheetRefreshWrites, LeaveWhatThePlainStatementsLeave) {
   }
 }
 
-// 6 strikes stay below the row count where the triggers go off, 60 are above it.
-INSTANTIATE_TEST_SUITE_P(Ladders, SheetRefreshWrites, ::testing::Values(6, 60));
+// 6 strikes stay below the row count where the triggers go off, the other ladder is above it.
+INSTANTIATE_TEST_SUITE_P(Ladders, SheetRefreshWrites,
+                         ::testing::Values(6, static_cast<int>(kRowsWorthTriggersOff / 2 + 10)));
 
 TEST(SheetRefreshStamp, APriceTickLeavesTheChangeStampAndAPostingDoesNot) {
   TestInstallation t;
