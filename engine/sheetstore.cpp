@@ -5,6 +5,7 @@
 #include "database.h"
 #include "numbers.h"
 #include "quillonerror.h"
+#include "rawstatement.h"
 #include "storedvalue.h"
 
 namespace quillon {
@@ -100,14 +101,13 @@ void StoreSheetInputs(AppState& state, const std::string& Sheet, double Market, 
 }
 
 RowSet ReadStrikeGrid(AppState& state, const std::string& Sheet, bool openRowsOnly) {
-  SQLite::Statement& q = state.db.cached(
+  RawStatement q(
+      state.db,
       openRowsOnly
           ? "SELECT * FROM [TempSheets] WHERE [Sheet] = ? AND [Units] <> 0 ORDER BY [Strike], [C_P]"
           : "SELECT * FROM [TempSheets] WHERE [Sheet] = ? ORDER BY [Strike], [C_P]");
   q.bind(1, Sheet);
-  RowSet rows = readRowSet(q);
-  q.reset();
-  return rows;
+  return q.readAll();
 }
 
 }  // namespace quillon
