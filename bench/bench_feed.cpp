@@ -29,6 +29,7 @@
 #include "benchmain.h"
 #include "clslog.h"
 #include "database.h"
+#include "form1.h"
 #include "frmsheetlist.h"
 #include "metrics.h"
 #include "numbers.h"
@@ -59,6 +60,15 @@ class BenchPort : public AppPort {
 };
 
 using bench::BenchMain;
+
+// The main window with its sheet list, which every sheet window's refresh asks to refresh.
+class ListMain : public BenchMain {
+ public:
+  void RefreshSheetList() override {
+    if (list) list->RefreshFlexGrid();
+  }
+  Form1* list = nullptr;
+};
 
 // A window that takes the market the feed writes into it and does nothing more.
 class BareWindow : public SheetWindow {
@@ -100,7 +110,7 @@ std::string priceLine(const std::string& key, const std::string& price) {
 // a server of its own.
 class FeedBench {
  public:
-  explicit FeedBench(bool realWindows) {
+  FeedBench(bool realWindows, bool withList) {
     std::string tmpl = (std::filesystem::temp_directory_path() / "quillon-bench-XXXXXX").string();
     folder_ = ::mkdtemp(tmpl.data());
     db_ = std::make_unique<Database>(folder_ + "/Masters/QUILLON2007.db", folder_);
@@ -208,6 +218,8 @@ class FeedBench {
 
   ~FeedBench() {
     feed_.reset();
+    main_.list = nullptr;
+    list_.reset();
     real_.clear();
     ctx_.reset();
     state_.reset();
@@ -247,7 +259,8 @@ class FeedBench {
  private:
   std::string folder_;
   BenchPort port_;
-  BenchMain main_;
+  ListMain main_;
+  std::unique_ptr<Form1> list_;
   NoWindowLaunchers launchers_;
   std::unique_ptr<Database> db_;
   std::unique_ptr<clsLog> log_;
@@ -266,9 +279,9 @@ class FeedBench {
   int next_ = 0;
 };
 
-void runArrivals(benchmark::State& st, bool realWindows,
-                 std::initializer_list<const char*> metrics) {
-  FeedBench bench(realWindows);
+void runArrivals(benchmark::State& st, bool realWindows, std::initializer_list<const char*> metrics,
+                 bool withList = false) {
+  FeedBench bench(realWindows, withList);
   std::vector<double> ms;
   for (auto _ : st) {
     const double t = bench.arrival();
@@ -289,11 +302,17 @@ void runArrivals(benchmark::State& st, bool realWindows,
 void BM_FeedArrival(benchmark::State& st) {
   runArrivals(st, true, {"feed_500_lines_50_sheets_ms", "feed_arrival_500_lines_50_sheets_ms"});
 }
+// The same with the main window's sheet list of the 50 sheets, which each moved sheet's refresh
+// brings up to date.
+void BM_FeedArrivalWithList(benchmark::State& st) {
+  runArrivals(st, true, {"feed_arrival_500_lines_50_sheets_with_list_ms"}, true);
+}
 void BM_FeedArrivalBareWindows(benchmark::State& st) {
   runArrivals(st, false, {"feed_500_lines_50_sheets_engine_ms"});
 }
 
 BENCHMARK(BM_FeedArrival)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FeedArrivalWithList)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FeedArrivalBareWindows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
