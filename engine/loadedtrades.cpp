@@ -3,7 +3,10 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -14,20 +17,21 @@
 namespace quillon {
 namespace {
 
-// A sheet's trades are counted first after this many questions, then each time their number has
-// doubled.
+// The size of the book is looked at first after this many questions, then each time their number
+// has grown by a quarter.
 constexpr uint64_t kFirstCount = 32;
-// They are read when there are at most this many per question asked so far: reading one costs a
-// fraction of one question to the database, so the reading costs at most what the questions did.
-constexpr uint64_t kTradesPerQuestion = 8;
+// Its trades are read when there are at most this many per question still to come, as the part
+// of the file read so far tells: reading one trade costs less than half of one question to the
+// database, so the reading costs no more than the questions it spares.
+constexpr uint64_t kTradesPerQuestionToCome = 2;
 
-const HeldStatement kCountTrades(
-    "SELECT COUNT(*) FROM (SELECT 1 FROM [TempTrack] WHERE [Sheet] = ? LIMIT ?)");
-const HeldStatement kReadTrades(
-    "SELECT [TradeNo], [TradeNum], [Timed], [Dated], [Traded], [Units] FROM [TempTrack] WHERE "
-    "[Sheet] = ?");
-
-// A trade's key: the six values the query compares, each in one form for all values it finds
+// More than the trades the book holds: the span of its rowids (two seeks, where a count would
+// visit every row).
+const HeldStatement kRowidSpan(
+    "SELECT (SELECT MAX(rowid) FROM [TempTrack]) - (SELECT MIN(rowid) FROM [TempTrack]) + 1");
+constexpr const char* kReadTrades =
+    "SELECT [Sheet], [TradeNo], [TradeNum], [Timed], [Dated], [Traded], [Units] FROM [TempTrack]";
+// A trade's key: the seven values the query compares, each in one form for all values it finds
 // equal: whole numbers as 64 bits, the price as a double (-0 as 0), texts with their length.
 void addWhole(std::string& key, int64_t v) {
   key.append(reinterpret_cast<const char*>(&v), sizeof v);
@@ -46,10 +50,11 @@ void addText(std::string& key, std::string_view text) {
 
 // False when the query finds no row equal to these values: a price that is no number is bound as
 // NULL.
-bool keyOf(std::string& key, int64_t TradeNo, std::string_view TradeNum, std::string_view Timed,
-           std::string_view Dated, double Traded, int64_t Units) {
+bool keyOf(std::string& key, std::string_view Sheet, int64_t TradeNo, std::string_view TradeNum,
+           std::string_view Timed, std::string_view Dated, double Traded, int64_t Units) {
   if (std::isnan(Traded)) return false;
   key.clear();
+  addText(key, Sheet);
   addWhole(key, TradeNo);
   addWhole(key, Units);
   addNumber(key, Traded);
@@ -61,10 +66,11 @@ bool keyOf(std::string& key, int64_t TradeNo, std::string_view TradeNum, std::st
 
 // A stored value of a whole-number column as a 32-bit number bound to it finds it equal: only a
 // number of that value (a text or NULL equals no number).
-std::optional<int64_t> storedWhole(const SQLite::Column& c) {
-  if (c.isInteger()) return c.getInt64();
-  if (c.isFloat()) {
-    const double r = c.getDouble();
+std::optional<int64_t> storedWhole(sqlite3_stmt* q, int c) {
+  const int type = sqlite3_column_type(q, c);
+  if (type == SQLITE_INTEGER) return sqlite3_column_int64(q, c);
+  if (type == SQLITE_FLOAT) {
+    const double r = sqlite3_column_double(q, c);
     if (r == std::trunc(r) && r >= -2147483648.0 && r <= 2147483647.0) {
       return static_cast<int64_t>(r);
     }
@@ -74,10 +80,11 @@ std::optional<int64_t> storedWhole(const SQLite::Column& c) {
 
 // A stored price as a double bound to it finds it equal: a whole number only when a double holds
 // it exactly.
-std::optional<double> storedNumber(const SQLite::Column& c) {
-  if (c.isFloat()) return c.getDouble();
-  if (c.isInteger()) {
-    const int64_t i = c.getInt64();
+std::optional<double> storedNumber(sqlite3_stmt* q, int c) {
+  const int type = sqlite3_column_type(q, c);
+  if (type == SQLITE_FLOAT) return sqlite3_column_double(q, c);
+  if (type == SQLITE_INTEGER) {
+    const int64_t i = sqlite3_column_int64(q, c);
     const auto d = static_cast<double>(i);
     if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && static_cast<int64_t>(d) == i) {
       return d;
@@ -87,78 +94,147 @@ std::optional<double> storedNumber(const SQLite::Column& c) {
 }
 
 // A stored text column's value as a text bound to it finds it equal: only a text of the same bytes.
-std::optional<std::string_view> storedText(const SQLite::Column& c) {
-  if (!c.isText()) return std::nullopt;
-  const char* text = c.getText();
-  return std::string_view(text, static_cast<size_t>(c.getBytes()));
+std::optional<std::string_view> storedText(sqlite3_stmt* q, int c) {
+  if (sqlite3_column_type(q, c) != SQLITE_TEXT) return std::nullopt;
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(q, c));
+  return std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(q, c)));
 }
+
+uint64_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+struct Finalize {
+  void operator()(sqlite3_stmt* q) const { sqlite3_finalize(q); }
+};
 
 }  // namespace
 
 bool LoadedTrades::inTransaction() { return sqlite3_get_autocommit(db_.sql().getHandle()) == 0; }
 
-bool LoadedTrades::contains(const std::string& name, const TradeRecord& r) {
+void LoadedTrades::forget() {
+  asked_ = 0;
+  countAt_ = 0;
+  held_ = false;
+  keys_.clear();
+  entries_.clear();
+  slots_.clear();
+}
+
+bool LoadedTrades::contains(const std::string& sheet, const TradeRecord& r) {
   // Outside a transaction another connection may write between two questions.
   if (!inTransaction()) {
     forget();
-    return AlreadyLoaded(db_, name, r);
+    return AlreadyLoaded(db_, sheet, r);
   }
-  auto [it, fresh] = sheets_.try_emplace(name);
-  Sheet& sheet = it->second;
-  if (fresh) sheet.countAt = kFirstCount;
-  if (!sheet.held && ++sheet.asked >= sheet.countAt) read(name, sheet);
-  if (!sheet.held) return AlreadyLoaded(db_, name, r);
+  if (!held_) {
+    if (countAt_ == 0) countAt_ = kFirstCount;
+    if (++asked_ >= countAt_) readBook();
+    if (!held_) return AlreadyLoaded(db_, sheet, r);
+  }
   // The price as the book stores it, as AlreadyLoaded binds it.
-  if (!keyOf(probe_, r.TradeNo, r.TradeNo2, r.Timed, r.Dated, roundEven(r.Price, 4), r.QTY)) {
-    return false;
-  }
-  return sheet.trades.count(probe_) != 0;
+  return keyOf(probe_, sheet, r.TradeNo, r.TradeNo2, r.Timed, r.Dated, roundEven(r.Price, 4),
+               r.QTY) &&
+         find(probe_);
 }
 
-void LoadedTrades::read(const std::string& name, Sheet& sheet) {
-  const uint64_t most = kTradesPerQuestion * sheet.asked;
-  SQLite::Statement& count = db_.cached(kCountTrades);
-  count.bind(1, name);
-  count.bind(2, static_cast<int64_t>(most + 1));
-  count.executeStep();
-  const auto n = static_cast<uint64_t>(count.getColumn(0).getInt64());
-  count.reset();
-  if (n > most) {
-    sheet.countAt = 2 * sheet.asked;
+void LoadedTrades::readBook() {
+  // The questions to come, if the rest of the file asks as often as its part read so far.
+  const double toCome = read_ > 0 && size_ > read_
+                            ? static_cast<double>(asked_) * static_cast<double>(size_ - read_) /
+                                  static_cast<double>(read_)
+                            : 0.0;
+  const double most = static_cast<double>(kTradesPerQuestionToCome) * toCome;
+  SQLite::Statement& span = db_.cached(kRowidSpan);
+  span.executeStep();
+  // No rows: no span.
+  const SQLite::Column spanned = span.getColumn(0);
+  const int64_t n = spanned.isNull() ? 0 : spanned.getInt64();
+  span.reset();
+  if (n < 0 || static_cast<double>(n) > most) {
+    countAt_ = asked_ + asked_ / 4;
     return;
   }
-  SQLite::Statement& q = db_.cached(kReadTrades);
-  q.bind(1, name);
-  std::string key;
-  while (q.executeStep()) {
-    const auto TradeNo = storedWhole(q.getColumn(0));
-    const auto TradeNum = storedText(q.getColumn(1));
-    const auto Timed = storedText(q.getColumn(2));
-    const auto Dated = storedText(q.getColumn(3));
-    const auto Traded = storedNumber(q.getColumn(4));
-    const auto Units = storedWhole(q.getColumn(5));
-    // A row with a value no record's can equal is never found.
-    if (!TradeNo || !TradeNum || !Timed || !Dated || !Traded || !Units) continue;
-    if (keyOf(key, *TradeNo, *TradeNum, *Timed, *Dated, *Traded, *Units)) sheet.trades.insert(key);
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db_.sql().getHandle(), kReadTrades, -1, &raw, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(raw);
+    throw SQLite::Exception(db_.sql().getHandle(), sqlite3_errcode(db_.sql().getHandle()));
   }
-  q.reset();
-  sheet.held = true;
+  const std::unique_ptr<sqlite3_stmt, Finalize> q(raw);
+  size_t slots = 64;
+  while (slots < 4 * static_cast<size_t>(n)) slots *= 2;
+  slots_.assign(slots, 0);
+  entries_.reserve(static_cast<size_t>(n));
+  keys_.reserve(static_cast<size_t>(n) * 64);
+  std::string key;
+  int rc = SQLITE_ROW;
+  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    const auto Sheet = storedText(raw, 0);
+    const auto TradeNo = storedWhole(raw, 1);
+    const auto TradeNum = storedText(raw, 2);
+    const auto Timed = storedText(raw, 3);
+    const auto Dated = storedText(raw, 4);
+    const auto Traded = storedNumber(raw, 5);
+    const auto Units = storedWhole(raw, 6);
+    // A row with a value no record's can equal is never found.
+    if (!Sheet || !TradeNo || !TradeNum || !Timed || !Dated || !Traded || !Units) continue;
+    if (keyOf(key, *Sheet, *TradeNo, *TradeNum, *Timed, *Dated, *Traded, *Units)) insert(key);
+  }
+  if (rc != SQLITE_DONE) {
+    forget();
+    throw SQLite::Exception(db_.sql().getHandle(), rc);
+  }
+  held_ = true;
 }
 
-void LoadedTrades::appended(const std::string& name, int32_t TradeNo, const std::string& TradeNum,
+void LoadedTrades::insert(std::string_view key) {
+  if (2 * (entries_.size() + 1) > slots_.size()) grow();
+  const uint64_t hash = hashOf(key);
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const uint32_t at = slots_[i];
+    if (at == 0) {
+      entries_.push_back({hash, keys_.size(), key.size()});
+      keys_.append(key);
+      slots_[i] = static_cast<uint32_t>(entries_.size());
+      return;
+    }
+    const Entry& e = entries_[at - 1];
+    if (e.hash == hash && std::string_view(keys_).substr(e.offset, e.length) == key) return;
+  }
+}
+
+bool LoadedTrades::find(std::string_view key) const {
+  if (slots_.empty()) return false;
+  const uint64_t hash = hashOf(key);
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const uint32_t at = slots_[i];
+    if (at == 0) return false;
+    const Entry& e = entries_[at - 1];
+    if (e.hash == hash && std::string_view(keys_).substr(e.offset, e.length) == key) return true;
+  }
+}
+
+void LoadedTrades::grow() {
+  std::vector<uint32_t> slots(std::max<size_t>(64, 2 * slots_.size()), 0);
+  const size_t mask = slots.size() - 1;
+  for (size_t n = 0; n < entries_.size(); ++n) {
+    size_t i = entries_[n].hash & mask;
+    while (slots[i] != 0) i = (i + 1) & mask;
+    slots[i] = static_cast<uint32_t>(n + 1);
+  }
+  slots_ = std::move(slots);
+}
+
+void LoadedTrades::appended(const std::string& sheet, int32_t TradeNo, const std::string& TradeNum,
                             const std::string& Timed, const std::string& Dated, double Traded,
                             int32_t Units) {
-  if (sheets_.empty()) return;
+  if (!held_) return;
   if (!inTransaction()) {
     forget();
     return;
   }
-  const auto it = sheets_.find(name);
-  if (it == sheets_.end() || !it->second.held) return;
   std::string key;
-  if (keyOf(key, TradeNo, TradeNum, Timed, Dated, Traded, Units)) {
-    it->second.trades.insert(std::move(key));
-  }
+  if (keyOf(key, sheet, TradeNo, TradeNum, Timed, Dated, Traded, Units)) insert(key);
 }
 
 }  // namespace quillon

@@ -344,6 +344,7 @@ void loadFile(AppState& state, const std::string& FileName, TradeFileReader& rea
             throw QuillonError(errnum::PathNotFound, "QUILLON2007",
                                "Cannot read " + FileName + " (it became shorter)");
           }
+          known.progress(l.offset + l.length, static_cast<uint64_t>(info.st_size));
           const LineOutcome o = loadLine(run, text, false);
           l.state = o.state;
           l.sheet = sheetIndex(o.sheet);
@@ -360,6 +361,7 @@ void loadFile(AppState& state, const std::string& FileName, TradeFileReader& rea
     resumeAt = memo ? memo->resumeAt : 0;
     while (reader.next(line)) {
       if (!line.ended && timed && !settledFile) break;
+      known.progress(line.end, static_cast<uint64_t>(info.st_size));
       const LineOutcome o = loadLine(run, line.text, line.overlong);
       if (o.state == LineState::Unreadable) ++run.skipped;
       // A last line without a line end may still grow: it is read again next time.
