@@ -121,7 +121,7 @@ void LoadedTrades::forget() {
 
 bool LoadedTrades::contains(const std::string& sheet, const TradeRecord& r) {
   // Outside a transaction another connection may write between two questions.
-  if (!inTransaction()) {
+  if (!holds_ || !inTransaction()) {
     forget();
     return AlreadyLoaded(db_, sheet, r);
   }

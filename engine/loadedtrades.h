@@ -22,7 +22,8 @@ namespace quillon {
 // of work (a message box lets other handlers write); the count of questions then starts again.
 class LoadedTrades {
  public:
-  explicit LoadedTrades(Database& db) : db_(db) {}
+  // Without `holds`, every answer is the database's.
+  LoadedTrades(Database& db, bool holds) : db_(db), holds_(holds) {}
 
   bool contains(const std::string& sheet, const TradeRecord& record);
   // How far the load has read its file, in bytes.
@@ -50,6 +51,7 @@ class LoadedTrades {
   void grow();
 
   Database& db_;
+  bool holds_;
   uint64_t read_ = 0;
   uint64_t size_ = 0;
   uint64_t asked_ = 0;

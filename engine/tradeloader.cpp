@@ -263,8 +263,8 @@ bool sameTime(const timespec& a, const timespec& b) {
 
 // Reads the file's lines and books them. A timed load keeps what it read for the next tick
 // (TimedLoads) and holds back a last line without a line end while the file is growing.
-void loadFile(AppState& state, const std::string& FileName, TradeFileReader& reader,
-              LoadKind kind) {
+void loadFile(AppState& state, const std::string& FileName, TradeFileReader& reader, LoadKind kind,
+              LoadMemory memory) {
   const struct stat& info = reader.info();
   const bool timed = kind == LoadKind::Timed;
   TimedLoads::File* memo = timed ? &state.timedLoads.file(FileName) : nullptr;
@@ -282,9 +282,10 @@ void loadFile(AppState& state, const std::string& FileName, TradeFileReader& rea
   std::optional<Savepoint> load(std::in_place, state.db);
   // The postings of the load keep each trade whole without a savepoint of their own, and write
   // their values in the stored form without the column-type triggers (see PostingBatch).
-  PostingBatch batch(state);
+  const bool held = memory == LoadMemory::Held;
+  PostingBatch batch(state, held);
   // The trades the book holds, as far as the load has read them, kept with those it appends.
-  LoadedTrades known(state.db);
+  LoadedTrades known(state.db, held);
   batch.onTradeRow([&known](const std::string& sheet, const Posting& t, const std::string& dated,
                             double traded) {
     known.appended(sheet, t.TradeNo, t.TradeNo2, t.Timed, dated, traded, t.QTY);
@@ -430,7 +431,8 @@ void loadFile(AppState& state, const std::string& FileName, TradeFileReader& rea
 
 }  // namespace
 
-void LoadTradeRecords(AppState& state, const std::string& FileName, LoadKind kind) {
+void LoadTradeRecords(AppState& state, const std::string& FileName, LoadKind kind,
+                      LoadMemory memory) {
   std::optional<TradeFileReader> reader;
   try {
     reader.emplace(FileName);
@@ -448,11 +450,12 @@ void LoadTradeRecords(AppState& state, const std::string& FileName, LoadKind kin
     }
     return;
   }
-  loadFile(state, FileName, *reader, kind);
+  loadFile(state, FileName, *reader, kind, memory);
 }
 
-void LoadTradeRecordsAndRefresh(AppState& state, const std::string& FileName, LoadKind kind) {
-  LoadTradeRecords(state, FileName, kind);
+void LoadTradeRecordsAndRefresh(AppState& state, const std::string& FileName, LoadKind kind,
+                                LoadMemory memory) {
+  LoadTradeRecords(state, FileName, kind, memory);
   state.registry.forEachOpen([](int, SheetWindow& window) { window.RefreshFlexGrids(); });
 }
 

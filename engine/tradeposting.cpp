@@ -328,7 +328,7 @@ void postSheetPosition(AppState& state, const SheetColumns& cols, SheetWindow& w
 
   Database& db = state.db;
   TradeUnit trade(state);
-  if (PostingBatch* batch = trade.batch()) {
+  if (PostingBatch* batch = trade.batch(); batch && batch->holds()) {
     // In a load the position and the charge total are held, read at their first use; the checks
     // are those of the statements below, in their order.
     std::optional<HeldClass>& slot = heldSheet(*batch, sheet).classes[cols.slot];
@@ -463,10 +463,11 @@ std::string FirstSheetOfSymbol(AppState& state, const std::string& Sheet) {
   return sheet;
 }
 
-PostingBatch::PostingBatch(AppState& state)
+PostingBatch::PostingBatch(AppState& state, bool holds)
     : state_(state),
       previous_(state.postingBatch),
       triggers_(state.db, false),
+      holds_(holds),
       held_(std::make_unique<Held>()) {
   state_.postingBatch = this;
 }
@@ -615,7 +616,7 @@ bool ModifyOption(AppState& state, const Posting& trade) {
     // The batch holds strikes by the sheet its statements write; a strike that is no number
     // matches none.
     PostingBatch* batch = unit.batch();
-    if (batch && windowSheet == Sheet && !std::isnan(Strike) &&
+    if (batch && batch->holds() && windowSheet == Sheet && !std::isnan(Strike) &&
         postHeldOption(state, *batch, unit, trade, dated)) {
       window->boolOptionChanged = true;
       markForRefresh(*window);

@@ -38,11 +38,13 @@ bool ModifyOption(AppState& state, const Posting& trade);
 // a trade has its own savepoint as without a batch.
 class PostingBatch {
  public:
-  explicit PostingBatch(AppState& state);
+  // Without `holds`, every trade reads and writes the tables itself.
+  explicit PostingBatch(AppState& state, bool holds = true);
   PostingBatch(const PostingBatch&) = delete;
   PostingBatch& operator=(const PostingBatch&) = delete;
   ~PostingBatch();
 
+  bool holds() const { return holds_; }
   bool torn() const { return torn_; }
   void markTorn() { torn_ = true; }
 
@@ -93,6 +95,7 @@ class PostingBatch {
   AppState& state_;
   PostingBatch* previous_;
   TriggerSwitch triggers_;
+  bool holds_;
   bool torn_ = false;
   std::function<void()> beforeBox_;
   std::function<void()> afterBox_;
