@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -100,7 +101,21 @@ std::optional<std::string_view> storedText(sqlite3_stmt* q, int c) {
   return std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(q, c)));
 }
 
-uint64_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+// A quick hash of a key, eight bytes at a time.
+uint64_t hashOf(std::string_view key) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ key.size();
+  size_t i = 0;
+  for (; i + 8 <= key.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, key.data() + i, 8);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  uint64_t w = 0;
+  std::memcpy(&w, key.data() + i, key.size() - i);
+  h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 29);
+}
 
 struct Finalize {
   void operator()(sqlite3_stmt* q) const { sqlite3_finalize(q); }
