@@ -23,6 +23,8 @@
 #include "frmsheetlist.h"
 #include "metrics.h"
 #include "ports.h"
+#include "sheettotals.h"
+#include "sheetvaluation.h"
 #include "shellcontext.h"
 #include "windowlaunchers.h"
 
@@ -130,6 +132,15 @@ class RefreshBench {
     window_->RefreshFlexGrids();
   }
 
+  // The engine's part of a tick alone: the valuation and the totals of the sheet, without the
+  // window's boxes, grid and paint.
+  void engineTick() {
+    RefreshSheetValuation(*state_, "RELIANCEJAN", 0.10);
+    TotalsInputs in;
+    in.LotSize = 250;
+    RefreshSheetTotals(*state_, "RELIANCEJAN", in);
+  }
+
   // The bytes the log holds: a leg that fails to price writes an error there.
   uintmax_t logBytes() const {
     std::error_code ec;
@@ -149,13 +160,17 @@ class RefreshBench {
   std::unique_ptr<frmSheetList> window_;
 };
 
-void runRefresh(benchmark::State& st, int strikes, const char* metric) {
+void runRefresh(benchmark::State& st, int strikes, const char* metric, bool engineOnly = false) {
   RefreshBench bench(strikes);
   const uintmax_t logged = bench.logBytes();
   std::vector<double> ms;
   for (auto _ : st) {
     const auto t0 = std::chrono::steady_clock::now();
-    bench.tick();
+    if (engineOnly) {
+      bench.engineTick();
+    } else {
+      bench.tick();
+    }
     ms.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
@@ -169,6 +184,9 @@ void runRefresh(benchmark::State& st, int strikes, const char* metric) {
 
 void BM_Refresh200(benchmark::State& st) { runRefresh(st, 200, "refresh_200_strikes_ms"); }
 void BM_Refresh1000(benchmark::State& st) { runRefresh(st, 1000, "refresh_1000_strikes_ms"); }
+void BM_Refresh200Engine(benchmark::State& st) {
+  runRefresh(st, 200, "refresh_200_strikes_engine_ms", true);
+}
 // How the cost grows: 2, 20 and 2,000 strikes beside the 200.
 void BM_Refresh2(benchmark::State& st) { runRefresh(st, 2, "refresh_2_strikes_ms"); }
 void BM_Refresh20(benchmark::State& st) { runRefresh(st, 20, "refresh_20_strikes_ms"); }
@@ -176,6 +194,7 @@ void BM_Refresh2000(benchmark::State& st) { runRefresh(st, 2000, "refresh_2000_s
 
 BENCHMARK(BM_Refresh200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Refresh1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Refresh200Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Refresh2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Refresh20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Refresh2000)->Unit(benchmark::kMillisecond);

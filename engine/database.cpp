@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "numbers.h"
+#include "packedrows.h"
 #include "quillonerror.h"
 
 namespace quillon {
@@ -87,6 +88,7 @@ void registerColumnFunctions(SQLite::Database& db) {
                              nullptr, nullptr, nullptr);
   sqlite3_create_function_v2(db.getHandle(), "jet_currency", 1, flags, nullptr, &currencyFunction,
                              nullptr, nullptr, nullptr);
+  RegisterPackedRows(db.getHandle());
 }
 
 const char* normaliser(const std::string& declaredType) {
@@ -423,9 +425,11 @@ SQLite::Statement& Database::cached(const HeldStatement& statement) {
   return *slot;
 }
 
+int64_t Database::totalChanges() { return sqlite3_total_changes64(db_->getHandle()); }
+
 ChangeStamp Database::changeStamp() {
   ChangeStamp s;
-  s.changes = sqlite3_total_changes64(db_->getHandle());
+  s.changes = totalChanges() - neutralChanges_;
   SQLite::Statement& data = cached("PRAGMA data_version");
   if (data.executeStep()) s.dataVersion = data.getColumn(0).getInt64();
   data.reset();

@@ -78,6 +78,9 @@ class Database {
   void setTriggers(bool on);
   bool triggersOn();
   ChangeStamp changeStamp();
+  // Rows written that the change stamp leaves out (see StampNeutralWrites).
+  void leaveOutOfStamp(int64_t rows) { neutralChanges_ += rows; }
+  int64_t totalChanges();
 
  private:
   // replaceTable, without the triggers named.
@@ -93,6 +96,23 @@ class Database {
   bool created_ = false;
   unsigned savepointCounter_ = 0;
   std::unique_ptr<ChangeRecord> changes_;
+  int64_t neutralChanges_ = 0;
+};
+
+// For its lifetime, the rows the connection writes leave its change stamp as it was: for writes
+// that change nothing a trade-file load depends on (a sheet's prices, Greeks and totals), so that
+// a price tick does not make the next timed load read its files again in full. Nothing that lets
+// other handlers run may happen inside, or their writes would be left out too.
+class StampNeutralWrites {
+ public:
+  explicit StampNeutralWrites(Database& db) : db_(db), before_(db.totalChanges()) {}
+  StampNeutralWrites(const StampNeutralWrites&) = delete;
+  StampNeutralWrites& operator=(const StampNeutralWrites&) = delete;
+  ~StampNeutralWrites() { db_.leaveOutOfStamp(db_.totalChanges() - before_); }
+
+ private:
+  Database& db_;
+  int64_t before_;
 };
 
 // A nested unit of work. Unless released, it rolls its writes back when it goes out of scope;
@@ -133,6 +153,11 @@ class TriggerSwitch {
   Database& db_;
   bool was_;
 };
+
+// A write of values in their stored form turns the triggers off only when it writes more rows than
+// this: the switch makes every prepared statement of the connection prepare itself again, which
+// costs about what the column-type checks of 400 rows cost (measured on a sheet's price tick).
+constexpr size_t kRowsWorthTriggersOff = 256;
 
 // True when a four-decimal (Currency) column takes x: a number of magnitude below 922337203685477.
 bool currencyInRange(double x);

@@ -5,6 +5,7 @@
 #include "database.h"
 #include "numbers.h"
 #include "quillonerror.h"
+#include "rawstatement.h"
 #include "storedvalue.h"
 
 namespace quillon {
@@ -69,6 +70,7 @@ SheetOpeningRow ReadSheetOpeningRow(AppState& state, const std::string& Sheet) {
 }
 
 void StoreSheetDays(AppState& state, const std::string& Sheet, int32_t Days) {
+  const StampNeutralWrites neutral(state.db);
   SQLite::Statement& u = state.db.cached("UPDATE [TempSheetList] SET [Days] = ? WHERE [Sheet] = ?");
   u.bind(1, Days);
   u.bind(2, Sheet);
@@ -76,6 +78,7 @@ void StoreSheetDays(AppState& state, const std::string& Sheet, int32_t Days) {
 }
 
 void StoreSheetMarket(AppState& state, const std::string& Sheet, double Market) {
+  const StampNeutralWrites neutral(state.db);
   SQLite::Statement& u =
       state.db.cached("UPDATE [TempSheetList] SET [Market] = ? WHERE [Sheet] = ?");
   u.bind(1, Market);
@@ -85,6 +88,7 @@ void StoreSheetMarket(AppState& state, const std::string& Sheet, double Market) 
 
 void StoreSheetInputs(AppState& state, const std::string& Sheet, double Market, double Days,
                       double CallIV, double PutIV) {
+  const StampNeutralWrites neutral(state.db);
   SQLite::Statement& u = state.db.cached(
       "UPDATE [TempSheetList] SET [Market] = ?, [Days] = ?, [CallIV] = ?, [PutIV] = ? "
       "WHERE [Sheet] = ?");
@@ -97,14 +101,13 @@ void StoreSheetInputs(AppState& state, const std::string& Sheet, double Market, 
 }
 
 RowSet ReadStrikeGrid(AppState& state, const std::string& Sheet, bool openRowsOnly) {
-  SQLite::Statement& q = state.db.cached(
+  RawStatement q(
+      state.db,
       openRowsOnly
           ? "SELECT * FROM [TempSheets] WHERE [Sheet] = ? AND [Units] <> 0 ORDER BY [Strike], [C_P]"
           : "SELECT * FROM [TempSheets] WHERE [Sheet] = ? ORDER BY [Strike], [C_P]");
   q.bind(1, Sheet);
-  RowSet rows = readRowSet(q);
-  q.reset();
-  return rows;
+  return q.readAll();
 }
 
 }  // namespace quillon

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "database.h"
+#include "heldstatement.h"
 #include "numbers.h"
 #include "quillonerror.h"
 #include "storedvalue.h"
@@ -58,7 +59,7 @@ StoredSheetInputs readStoredRow(Database& db, const std::string& Sheet) {
   return r;
 }
 
-StrikeSums readStrikeSums(Database& db, const std::string& Sheet) {
+StrikeSums readStrikeSums(Database& db, const std::string& Sheet, int64_t& rows) {
   SQLite::Statement& q = db.cached(
       "SELECT "
       "SUM(CASE WHEN [Units] <= 0 AND [Traded] >= 0 THEN [Units] * [Traded] END), "
@@ -74,7 +75,7 @@ StrikeSums readStrikeSums(Database& db, const std::string& Sheet) {
       "SUM(CASE WHEN [C_P] = 'CE' AND [Units] <= 0 THEN [Units] END), "
       "SUM(CASE WHEN [C_P] = 'PE' AND [Units] >= 0 THEN [Units] END), "
       "SUM(CASE WHEN [C_P] = 'PE' AND [Units] <= 0 THEN [Units] END), "
-      "SUM([Units] * [Delta]) "
+      "SUM([Units] * [Delta]), COUNT(*) "
       "FROM [TempSheets] WHERE [Sheet] = ?");
   q.bind(1, Sheet);
   q.executeStep();
@@ -85,6 +86,7 @@ StrikeSums readStrikeSums(Database& db, const std::string& Sheet) {
       &s.callShort, &s.putLong,       &s.putShort,     &s.delta};
   int column = 0;
   for (auto* v : order) *v = storedSum(q.getColumn(column++));
+  rows = q.getColumn(column).getInt64();
   q.reset();
   return s;
 }
@@ -212,38 +214,50 @@ SheetTotals ComputeSheetTotals(const TotalsInputs& in) {
 SheetTotals RefreshSheetTotals(AppState& state, const std::string& Sheet, TotalsInputs in) {
   Database& db = state.db;
   in.row = readStoredRow(db, Sheet);
-  in.sums = readStrikeSums(db, Sheet);
+  int64_t rows = 0;
+  in.sums = readStrikeSums(db, Sheet, rows);
   const SheetTotals t = ComputeSheetTotals(in);
 
+  // Every value goes in already in its column's stored form, so the column-type triggers have
+  // nothing to do (and are off for a sheet of many rows).
+  // Prices, Greeks and totals decide nothing a trade-file load does.
+  const StampNeutralWrites neutral(db);
+  std::optional<TriggerSwitch> triggersOff;
+  if (rows > static_cast<int64_t>(kRowsWorthTriggersOff)) triggersOff.emplace(db, false);
   Savepoint writes(db);
-  // 13. Delta-neutral quantity of each strike row. A quotient beyond the whole-number range (a
-  // strike whose delta rounds to almost nothing) is stored as 0, like a delta of 0.
-  if (t.hasStrikeRows) {
-    SQLite::Statement& u = db.cached(
-        "UPDATE [TempSheets] SET [DNeutral] = jet_long(CASE WHEN ((?1 / [Delta]) * 100) < "
-        "2147483647.5 AND ((?1 / [Delta]) * 100) > -2147483648.5 THEN (?1 / [Delta]) * 100 "
-        "ELSE 0 END) "
-        "WHERE [Sheet] = ?2 AND [Delta] <> 0");
-    u.bind(1, static_cast<double>(t.DN));
-    u.bind(2, Sheet);
-    u.exec();
-  }
+  // 13. Delta-neutral quantity of each strike row, written where it changes. A quotient beyond
+  // the whole-number range (a strike whose delta rounds to almost nothing) is stored as 0, like a
+  // delta of 0; without strike sums only the rows of delta 0 take theirs.
   {
-    SQLite::Statement& u =
-        db.cached("UPDATE [TempSheets] SET [DNeutral] = 0 WHERE [Sheet] = ? AND [Delta] = 0");
-    u.bind(1, Sheet);
-    u.exec();
+    static const HeldStatement u(
+        "UPDATE [TempSheets] SET [DNeutral] = n.value FROM (SELECT rowid AS id, "
+        "CASE WHEN [Delta] = 0 THEN 0 "
+        "WHEN ((?1 / [Delta]) * 100) < 2147483647.5 AND ((?1 / [Delta]) * 100) > -2147483648.5 "
+        "THEN jet_long((?1 / [Delta]) * 100) ELSE 0 END AS value "
+        "FROM [TempSheets] WHERE [Sheet] = ?2 AND ([Delta] = 0 OR (?3 AND [Delta] <> 0))) AS n "
+        "WHERE [TempSheets].rowid = n.id AND [DNeutral] IS NOT n.value");
+    SQLite::Statement& q = db.cached(u);
+    q.bind(1, static_cast<double>(t.DN));
+    q.bind(2, Sheet);
+    q.bind(3, t.hasStrikeRows ? 1 : 0);
+    q.exec();
   }
   // 16. The stored row.
   {
-    SQLite::Statement& u = db.cached(
-        "UPDATE [TempSheetList] SET [Balance] = ?, [Expense] = ?, [Market] = ?, [CallIV] = ?, "
-        "[PutIV] = ?, [SPAN Margin] = ?, [Exposure] = ?, [Exposure Margin] = ?, [DNeutral] = ?, "
-        "[Delta] = ?, [Gamma] = ?, [Vega] = ?, [Theta] = ?, [Rho] = ?, [Future] = ?, "
-        "[Traded] = ?, [Equity] = ?, [ETraded] = ?, [FutR] = ?, [EquR] = ?, [CallR] = ?, "
-        "[PutR] = ?, [FutU] = ?, [EquU] = ?, [CallU] = ?, [PutU] = ?, [ExpFuture] = ?, "
-        "[ExpEquity] = ?, [ExpOptions] = ?, [Days] = ?, [Prim] = ?, [PrimR] = ?, [Stock] = ? "
-        "WHERE [Sheet] = ?");
+    static const HeldStatement u(
+        "UPDATE [TempSheetList] SET [Balance] = jet_long(?), [Expense] = jet_long(?), "
+        "[Market] = jet_currency(?), [CallIV] = jet_currency(?), [PutIV] = jet_currency(?), "
+        "[SPAN Margin] = jet_currency(?), [Exposure] = jet_currency(?), "
+        "[Exposure Margin] = jet_currency(?), [DNeutral] = jet_long(?), [Delta] = jet_long(?), "
+        "[Gamma] = jet_currency(?), [Vega] = jet_long(?), [Theta] = jet_long(?), "
+        "[Rho] = jet_long(?), [Future] = jet_long(?), [Traded] = jet_currency(?), "
+        "[Equity] = jet_long(?), [ETraded] = jet_currency(?), [FutR] = jet_long(?), "
+        "[EquR] = jet_long(?), [CallR] = jet_long(?), [PutR] = jet_long(?), "
+        "[FutU] = jet_long(?), [EquU] = jet_long(?), [CallU] = jet_long(?), "
+        "[PutU] = jet_long(?), [ExpFuture] = jet_long(?), [ExpEquity] = jet_long(?), "
+        "[ExpOptions] = jet_long(?), [Days] = jet_integer(?), [Prim] = jet_long(?), "
+        "[PrimR] = jet_long(?), [Stock] = jet_long(?) WHERE [Sheet] = ?");
+    SQLite::Statement& q = db.cached(u);
     const StoredSheetTotals& r = t.stored;
     int i = 1;
     for (double v :
@@ -252,12 +266,12 @@ SheetTotals RefreshSheetTotals(AppState& state, const std::string& Sheet, Totals
           r.Future,         r.Traded,   r.Equity, r.ETraded, r.FutR,  r.EquR,       r.CallR,
           r.PutR,           r.FutU,     r.EquU,   r.CallU,   r.PutU,  r.ExpFuture,  r.ExpEquity,
           r.ExpOptions,     r.Days,     r.Prim}) {
-      u.bind(i++, v);
+      q.bind(i++, v);
     }
-    u.bind(i++, r.PrimR);
-    u.bind(i++, r.Stock);
-    u.bind(i++, Sheet);
-    u.exec();
+    q.bind(i++, r.PrimR);
+    q.bind(i++, r.Stock);
+    q.bind(i++, Sheet);
+    q.exec();
   }
   writes.release();
   return t;

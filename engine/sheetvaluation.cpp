@@ -2,8 +2,13 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <algorithm>
+#include <map>
+
 #include "database.h"
+#include "heldstatement.h"
 #include "numbers.h"
+#include "packedrows.h"
 #include "quillonerror.h"
 #include "storedvalue.h"
 
@@ -11,6 +16,13 @@ namespace quillon {
 namespace {
 
 std::string wholeText(double x) { return std::to_string(whole(x)); }
+
+// A strike row of the sheet as the valuation finds it.
+struct StrikeRow {
+  int64_t rowid = 0;
+  std::optional<double> strike;  // nothing when the stored strike is no number
+  bool call = false;
+};
 
 }  // namespace
 
@@ -69,68 +81,88 @@ SheetValuation RefreshSheetValuation(AppState& state, const std::string& Sheet, 
   result.CallIV = decimalText(in.callIV);
   result.PutIV = decimalText(in.putIV);
 
-  // The strikes of the call rows, read in full before the first write.
+  // The call and put rows, read in full before the first write; the strikes of the call rows
+  // are the ladder the legs are valued on.
+  std::vector<StrikeRow> rows;
   std::vector<double> strikes;
   {
-    SQLite::Statement& q =
-        db.cached("SELECT [Strike] FROM [TempSheets] WHERE [Sheet] = ? AND [C_P] = 'CE'");
+    static const HeldStatement read(
+        "SELECT rowid, [Strike], [C_P] = 'CE' FROM [TempSheets] "
+        "WHERE [Sheet] = ? AND [C_P] IN ('CE', 'PE') ORDER BY [Strike], [C_P]");
+    SQLite::Statement& q = db.cached(read);
     q.bind(1, Sheet);
-    while (q.executeStep()) strikes.push_back(q.getColumn(0).getDouble());
+    while (q.executeStep()) {
+      const SQLite::Column strike = q.getColumn(1);
+      StrikeRow r;
+      r.rowid = q.getColumn(0).getInt64();
+      if (strike.isInteger() || strike.isFloat()) r.strike = strike.getDouble();
+      r.call = q.getColumn(2).getInt() != 0;
+      if (r.call) strikes.push_back(strike.getDouble());
+      rows.push_back(r);
+    }
     q.reset();
   }
 
   const OptionPricing pricing(state.app, state.poLog);
   result.legs = ValueStrikeLegs(pricing, in, strikes);
 
-  Savepoint writes(db);
-  {
-    SQLite::Statement& u =
-        db.cached("UPDATE [TempSheets] SET [IV] = ? WHERE [Sheet] = ? AND [C_P] = ?");
-    u.bind(1, in.callIV);
-    u.bind(2, Sheet);
-    u.bind(3, "CE");
-    u.exec();
-    u.reset();
-    u.bind(1, in.putIV);
-    u.bind(2, Sheet);
-    u.bind(3, "PE");
-    u.exec();
+  // Each row takes the leg of its strike and type; a put row takes it only where a call row of
+  // its strike is on the ladder.
+  std::map<double, size_t> legOfStrike;
+  for (size_t i = 0; i < result.legs.size(); i += 2) legOfStrike.emplace(result.legs[i].strike, i);
+  std::vector<std::pair<int64_t, const Greeks*>> writes;
+  writes.reserve(rows.size());
+  for (const StrikeRow& r : rows) {
+    if (!r.strike) continue;
+    const auto found = legOfStrike.find(*r.strike);
+    if (found == legOfStrike.end()) continue;
+    const LegValuation& leg = result.legs[found->second + (r.call ? 0 : 1)];
+    if (leg.greeks) writes.emplace_back(r.rowid, &*leg.greeks);
   }
-  SQLite::Statement& update = db.cached(
-      // Each value goes in already in its column's stored form (the connection's column
-      // functions), so the row is written once, not written and then rewritten.
-      "UPDATE [TempSheets] SET [Price] = jet_currency(?1), [Delta] = jet_currency(?2), "
-      "[Gamma] = jet_currency(?3), [Theta] = jet_currency(?4), [Vega] = jet_currency(?5), "
-      "[Rho] = jet_currency(?6), [DVal] = jet_currency(?7 * [Units]), "
-      "[GVal] = jet_currency(?8 * [Units]), [TVal] = jet_currency(?9 * [Units]), "
-      "[VVal] = jet_currency(?10 * [Units]), [RVal] = jet_currency(?11 * [Units]) "
-      "WHERE [Sheet] = ?12 AND [Strike] = ?13 AND [C_P] = ?14");
   for (const LegValuation& leg : result.legs) {
-    if (!leg.greeks) {
-      state.app.setStatusText(2, "Invalid Option Pricing");
-      continue;
-    }
-    const Greeks& g = *leg.greeks;
-    update.reset();
-    update.clearBindings();
-    update.bind(1, roundEven(g.OptPrice, 2));
-    update.bind(2, 100 * g.OptDelta);
-    update.bind(3, 100 * g.OptGamma);
-    update.bind(4, g.OptTheta);
-    update.bind(5, 100 * g.OptVega);
-    update.bind(6, 100 * g.OptRho);
-    update.bind(7, g.OptDelta);
-    update.bind(8, g.OptGamma);
-    update.bind(9, g.OptTheta);
-    update.bind(10, g.OptVega);
-    update.bind(11, 100 * g.OptRho);
-    update.bind(12, Sheet);
-    update.bind(13, leg.strike);
-    update.bind(14, leg.type);
-    update.exec();
+    if (!leg.greeks) state.app.setStatusText(2, "Invalid Option Pricing");
   }
-  update.reset();
-  writes.release();
+
+  // Prices, Greeks and totals decide nothing a trade-file load does.
+  const StampNeutralWrites neutral(db);
+  std::optional<TriggerSwitch> triggersOff;
+  if (rows.size() > kRowsWorthTriggersOff) triggersOff.emplace(db, false);
+  Savepoint unit(db);
+  {
+    // The volatilities, into the rows that do not hold them yet.
+    static const HeldStatement writeIV(
+        "UPDATE [TempSheets] SET [IV] = jet_currency(?1) "
+        "WHERE [Sheet] = ?2 AND [C_P] = ?3 AND [IV] IS NOT jet_currency(?1)");
+    for (const auto& [type, iv] : {std::pair{"CE", in.callIV}, std::pair{"PE", in.putIV}}) {
+      SQLite::Statement& u = db.cached(writeIV);
+      u.bind(1, iv);
+      u.bind(2, Sheet);
+      u.bind(3, type);
+      u.exec();
+    }
+  }
+  if (!writes.empty()) {
+    // Every leg in one statement, each value in its column's stored form (the connection's
+    // column functions) as the trade-file load writes, so the column-type triggers have nothing
+    // to do (and are off for a sheet of many rows).
+    static const HeldStatement writeLegs(
+        "UPDATE [TempSheets] SET [Price] = jet_currency(v.v1), [Delta] = jet_currency(v.v2), "
+        "[Gamma] = jet_currency(v.v3), [Theta] = jet_currency(v.v4), "
+        "[Vega] = jet_currency(v.v5), [Rho] = jet_currency(v.v6), "
+        "[DVal] = jet_currency(v.v7 * [Units]), [GVal] = jet_currency(v.v8 * [Units]), "
+        "[TVal] = jet_currency(v.v4 * [Units]), [VVal] = jet_currency(v.v9 * [Units]), "
+        "[RVal] = jet_currency(v.v6 * [Units]) "
+        "FROM packed_rows(?1, 9) AS v WHERE [TempSheets].rowid = v.id");
+    PackedRows legs(9);
+    for (const auto& [rowid, g] : writes) {
+      legs.add(rowid, {roundEven(g->OptPrice, 2), 100 * g->OptDelta, 100 * g->OptGamma, g->OptTheta,
+                       100 * g->OptVega, 100 * g->OptRho, g->OptDelta, g->OptGamma, g->OptVega});
+    }
+    SQLite::Statement& u = db.cached(writeLegs);
+    u.bind(1, legs.bytes().data(), static_cast<int>(legs.bytes().size()));
+    u.exec();
+  }
+  unit.release();
 
   SQLite::Statement& sums = db.cached(
       "SELECT SUM([Units] * [Delta]), SUM([Units] * [Gamma]), SUM([Units] * [Vega]), "

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "numbers.h"
+#include "rawstatement.h"
 
 namespace quillon {
 
@@ -50,44 +51,6 @@ std::optional<TrackQuery> BuildTrackQuery(const TrackChoices& c) {
 
 namespace {
 
-// A statement prepared on the connection's handle: the rows of a long list are read through the
-// library's own calls, a fraction of the cost of a wrapper object per cell.
-class RawStatement {
- public:
-  RawStatement(Database& db, const std::string& sql) {
-    sqlite3* handle = db.sql().getHandle();
-    if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &st_, nullptr) != SQLITE_OK) {
-      throw SQLite::Exception(handle, sqlite3_errcode(handle));
-    }
-  }
-  RawStatement(const RawStatement&) = delete;
-  RawStatement& operator=(const RawStatement&) = delete;
-  ~RawStatement() { sqlite3_finalize(st_); }
-
-  void bind(const TrackQuery& query) {
-    int n = 0;
-    for (const auto& v : query.values) {
-      ++n;
-      if (const auto* s = std::get_if<std::string>(&v)) {
-        sqlite3_bind_text(st_, n, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
-      } else {
-        sqlite3_bind_double(st_, n, std::get<double>(v));
-      }
-    }
-  }
-  bool step() {
-    const int rc = sqlite3_step(st_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    sqlite3* handle = sqlite3_db_handle(st_);
-    throw SQLite::Exception(handle, rc);
-  }
-  sqlite3_stmt* get() const { return st_; }
-
- private:
-  sqlite3_stmt* st_ = nullptr;
-};
-
 // The sheet's index pays a look-up in the table for every row it finds; when the sheet holds a
 // good part of the book, reading the table through is cheaper.
 bool sheetHoldsMuchOfTheBook(Database& db, const std::string& sheet) {
@@ -101,23 +64,6 @@ bool sheetHoldsMuchOfTheBook(Database& db, const std::string& sheet) {
   return mine.getColumn(0).getInt64() * 8 > total;
 }
 
-// One cell; the value's own calls take no lock of the connection.
-CellValue cellOf(sqlite3_stmt* st, int i) {
-  sqlite3_value* v = sqlite3_column_value(st, i);
-  switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-      return CellValue(static_cast<std::int64_t>(sqlite3_value_int64(v)));
-    case SQLITE_FLOAT:
-      return CellValue(sqlite3_value_double(v));
-    case SQLITE_NULL:
-      return CellValue(std::monostate{});
-    default: {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
-      return CellValue(std::string(text, static_cast<std::size_t>(sqlite3_value_bytes(v))));
-    }
-  }
-}
-
 }  // namespace
 
 TrackedTrades ReadTrackedTrades(Database& db, const TrackQuery& query) {
@@ -127,7 +73,14 @@ TrackedTrades ReadTrackedTrades(Database& db, const TrackQuery& query) {
   const bool scan = sheetHoldsMuchOfTheBook(db, sheet);
   RawStatement st(
       db, std::string(kSelectTrades) + (scan ? "+[Sheet] = ?" : "[Sheet] = ?") + query.conditions);
-  st.bind(query);
+  int n = 0;
+  for (const auto& v : query.values) {
+    if (const auto* text = std::get_if<std::string>(&v)) {
+      st.bind(++n, *text);
+    } else {
+      st.bind(++n, std::get<double>(v));
+    }
+  }
   sqlite3_stmt* raw = st.get();
   TrackedTrades read;
   read.rows.columns.reserve(kTrackColumns);
@@ -141,7 +94,7 @@ TrackedTrades ReadTrackedTrades(Database& db, const TrackQuery& query) {
   while (st.step()) {
     std::vector<CellValue> row;
     row.reserve(kTrackColumns);
-    for (int i = 0; i < kTrackColumns; ++i) row.push_back(cellOf(raw, i));
+    for (int i = 0; i < kTrackColumns; ++i) row.push_back(st.cell(i));
     keys.push_back({cellNumber(row[8]), cellNumber(row[5])});
     read.rows.rows.push_back(std::move(row));
     read.ids.push_back(sqlite3_column_int64(raw, kTrackColumns));

@@ -1175,76 +1175,82 @@ void frmSheetList::applyColumnWidths() {
   }
 }
 
-void frmSheetList::bindGrid(bool openRowsOnly) {
-  const RowSet stored =
-      ReadStrikeGrid(ctx_.state, caption_.empty() ? sheetKey() : caption_, openRowsOnly);
-  QStringList header;
-  for (const std::string& c : stored.columns) header << QString::fromStdString(c);
-  std::vector<std::vector<StrikeGridModel::Cell>> rows;
-  rows.reserve(stored.rows.size());
-  for (const auto& storedRow : stored.rows) {
-    std::vector<StrikeGridModel::Cell> row(storedRow.size());
-    for (size_t c = 0; c < storedRow.size(); ++c) row[c].text = qs(cellText(storedRow[c]));
-    rows.push_back(std::move(row));
-  }
-  const QModelIndex current = MSHFlexGrid1->currentIndex();
-  const int row = current.row();
-  const int column = current.column();
-  grid_->bind(header, std::move(rows));
-  applyColumnWidths();
-  if (row >= 0 && row < grid_->rowCount() && column >= 0 && column < grid_->columnCount()) {
-    MSHFlexGrid1->setCurrentIndex(grid_->index(row, column));
-  }
-}
-
 void frmSheetList::CheckMiniMax() {
   try {
-    MSHFlexGrid1->setUpdatesEnabled(false);
     const bool openRows = chkMiniMax->isChecked();
-    bindGrid(openRows);
-    if (openRows) {
-      TempColorTempSheet();
-    } else {
-      ColorTempSheet();
+    RowSet stored = ReadStrikeGrid(ctx_.state, caption_.empty() ? sheetKey() : caption_, openRows);
+    // A cell whose stored value is the one shown keeps its text; only the others are formatted.
+    const bool sameShape = openRows == shownOpenRows_ && stored.columns == shown_.columns &&
+                           stored.rows.size() == shown_.rows.size() &&
+                           grid_->rowCount() == static_cast<int>(stored.rows.size());
+    QStringList header;
+    for (const std::string& c : stored.columns) header << QString::fromStdString(c);
+    std::vector<std::vector<StrikeGridModel::Cell>> rows(stored.rows.size());
+    for (size_t r = 0; r < stored.rows.size(); ++r) {
+      const auto& storedRow = stored.rows[r];
+      auto& row = rows[r];
+      row.resize(storedRow.size());
+      for (size_t c = 0; c < storedRow.size(); ++c) {
+        if (sameShape && storedRow[c] == shown_.rows[r][c]) {
+          row[c].text = grid_->cell(static_cast<int>(r), static_cast<int>(c)).text;
+        } else {
+          row[c].text = cellTextOf(storedRow[c], c);
+        }
+      }
     }
-    MSHFlexGrid1->setUpdatesEnabled(true);
+    if (openRows) {
+      TempColorTempSheet(rows);
+    } else {
+      ColorTempSheet(rows);
+    }
+    // The cells that changed are repainted at the next pump of events; the grid is bound anew
+    // only when its rows or columns are others.
+    const QModelIndex current = MSHFlexGrid1->currentIndex();
+    if (grid_->update(header, std::move(rows))) {
+      applyColumnWidths();
+      if (current.isValid() && current.row() < grid_->rowCount() &&
+          current.column() < grid_->columnCount()) {
+        MSHFlexGrid1->setCurrentIndex(grid_->index(current.row(), current.column()));
+      }
+    }
+    shown_ = std::move(stored);
+    shownOpenRows_ = openRows;
   } catch (...) {
     ctx_.state.poLog.LogError(std::current_exception(), "MDIMINMAX");
   }
 }
 
-void frmSheetList::ColorTempSheet() { colourGrid(false); }
-void frmSheetList::TempColorTempSheet() { colourGrid(true); }
+QString frmSheetList::cellTextOf(const CellValue& stored, size_t column) {
+  std::string text = cellText(stored);
+  if (column < kColumnDecimals.size() && kColumnDecimals[column] >= 0 && !text.empty()) {
+    if (const auto n = readNumber(text)) text = formatFixed(*n, kColumnDecimals[column]);
+  }
+  return qs(text);
+}
 
-void frmSheetList::colourGrid(bool openRowsView) {
+void frmSheetList::ColorTempSheet(GridRows& rows) { colourRows(rows, false); }
+void frmSheetList::TempColorTempSheet(GridRows& rows) { colourRows(rows, true); }
+
+void frmSheetList::colourRows(GridRows& rows, bool openRowsView) {
   if (sheetKey().empty()) return;
-  const int rows = grid_->rowCount();
-  const int columns = grid_->columnCount();
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < columns && c < static_cast<int>(kColumnDecimals.size()); ++c) {
-      const int decimals = kColumnDecimals[static_cast<size_t>(c)];
-      if (decimals < 0) continue;
-      auto& cell = grid_->cell(r, c);
-      if (cell.text.isEmpty()) continue;
-      if (const auto n = readNumber(cell.text.toStdString())) {
-        cell.text = qs(formatFixed(*n, decimals));
-      }
-    }
+  for (size_t r = 0; r < rows.size(); ++r) {
+    auto& row = rows[r];
+    const size_t columns = row.size();
     // Grid rows count from 1 below the header.
-    const int gridRow = r + 1;
+    const size_t gridRow = r + 1;
     QColor rowColour;
     if (!openRowsView) {
       if (gridRow % 2 == 0) rowColour = kGreen;
     } else if (columns > 1) {
-      const QString& type = grid_->cell(r, 1).text;
+      const QString& type = row[1].text;
       if (type == QLatin1String("CE")) rowColour = kYellow;
       if (type == QLatin1String("PE")) rowColour = kGreen;
     }
     if (rowColour.isValid()) {
-      for (int c = 0; c < columns; ++c) grid_->cell(r, c).colour = rowColour;
+      for (auto& cell : row) cell.colour = rowColour;
     }
     if (columns > 3) {
-      const double units = toNumber(grid_->cell(r, 2).text.toStdString());
+      const double units = toNumber(row[2].text.toStdString());
       QColor unitsColour;
       if (units < 0) {
         unitsColour = kRed;
@@ -1252,12 +1258,11 @@ void frmSheetList::colourGrid(bool openRowsView) {
         unitsColour = kAqua;
       }
       if (unitsColour.isValid()) {
-        grid_->cell(r, 2).colour = unitsColour;
-        grid_->cell(r, 3).colour = unitsColour;
+        row[2].colour = unitsColour;
+        row[3].colour = unitsColour;
       }
     }
   }
-  grid_->cellsChanged();
 }
 
 void frmSheetList::setBoxColour(QLineEdit* b, const QColor& colour) {

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "ports.h"
+#include "rowset.h"
 #include "shellcontext.h"
+#include "strikegridmodel.h"
 #include "tradeloader.h"
 
 class QAction;
@@ -71,8 +73,10 @@ class frmSheetList : public QWidget, public SheetWindow {
 
   // Grid view, colours and the trade-file sources.
   void CheckMiniMax();
-  void ColorTempSheet();
-  void TempColorTempSheet();
+  // The colours of the grid's rows before they are shown: every row, or the open rows only.
+  using GridRows = std::vector<std::vector<StrikeGridModel::Cell>>;
+  void ColorTempSheet(GridRows& rows);
+  void TempColorTempSheet(GridRows& rows);
   void ColorTextBoxes();
   void CheckOnline();
 
@@ -128,8 +132,8 @@ class frmSheetList : public QWidget, public SheetWindow {
   void storeInputs();
   void handleKeyUp(int key, Qt::KeyboardModifiers modifiers);
   void handleGridKeyUp(int key);
-  void bindGrid(bool openRowsOnly);
-  void colourGrid(bool openRowsView);
+  static QString cellTextOf(const CellValue& stored, size_t column);
+  void colourRows(GridRows& rows, bool openRowsView);
   void setBoxColour(QLineEdit* box, const QColor& colour);
   void colourBySign(QLineEdit* box);
   void colourPair(QLineEdit* units, QLineEdit* price);
@@ -150,6 +154,9 @@ class frmSheetList : public QWidget, public SheetWindow {
   std::map<std::string, QLineEdit*> boxes_;
   std::map<QLineEdit*, QRgb> boxColours_;
   StrikeGridModel* grid_ = nullptr;
+  // The stored rows the grid shows, and whether they are the open rows only.
+  RowSet shown_;
+  bool shownOpenRows_ = false;
   std::array<std::string, 2> folders_;
   std::optional<bool> toggle_;
   std::string lastFailure_;

@@ -9,6 +9,50 @@ void StrikeGridModel::bind(QStringList header, std::vector<std::vector<Cell>> ro
   endResetModel();
 }
 
+bool StrikeGridModel::update(QStringList header, std::vector<std::vector<Cell>> rows) {
+  bool sameShape = header == header_ && rows.size() == rows_.size();
+  for (size_t r = 0; sameShape && r < rows.size(); ++r) {
+    sameShape = rows[r].size() == rows_[r].size();
+  }
+  if (!sameShape) {
+    bind(std::move(header), std::move(rows));
+    return true;
+  }
+  const QList<int> roles = {Qt::DisplayRole, Qt::ForegroundRole};
+  // Consecutive rows whose changed cells span the same columns are told to the view as one range.
+  int runFirst = -1, runLast = -1, fromColumn = -1, toColumn = -1;
+  auto tell = [&] {
+    if (runFirst >= 0) {
+      emit dataChanged(index(runFirst, fromColumn), index(runLast, toColumn), roles);
+    }
+    runFirst = -1;
+  };
+  for (size_t r = 0; r < rows.size(); ++r) {
+    auto& shown = rows_[r];
+    auto& next = rows[r];
+    int first = -1, last = -1;
+    for (size_t c = 0; c < next.size(); ++c) {
+      if (next[c].text == shown[c].text && next[c].colour == shown[c].colour) continue;
+      shown[c] = std::move(next[c]);
+      if (first < 0) first = static_cast<int>(c);
+      last = static_cast<int>(c);
+    }
+    const int row = static_cast<int>(r);
+    if (first < 0) {
+      tell();
+    } else if (runFirst >= 0 && runLast == row - 1 && first == fromColumn && last == toColumn) {
+      runLast = row;
+    } else {
+      tell();
+      runFirst = runLast = row;
+      fromColumn = first;
+      toColumn = last;
+    }
+  }
+  tell();
+  return false;
+}
+
 void StrikeGridModel::clear() { bind({}, {}); }
 
 int StrikeGridModel::rowCount(const QModelIndex& parent) const {
@@ -51,12 +95,6 @@ QVariant StrikeGridModel::headerData(int section, Qt::Orientation orientation, i
     return section >= 0 && section < header_.size() ? QVariant(header_[section]) : QVariant();
   }
   return section + 1;
-}
-
-void StrikeGridModel::cellsChanged() {
-  if (rows_.empty() || header_.isEmpty()) return;
-  emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
-                   {Qt::DisplayRole, Qt::ForegroundRole});
 }
 
 }  // namespace quillon

@@ -9,7 +9,7 @@
 namespace quillon {
 
 // The rows of the strike grid: a copy of a query result (cell texts and column names) taken when
-// the grid is bound, with a text colour per cell. The grid shows this copy until it is bound again.
+// the grid is bound or updated, with a text colour per cell.
 class StrikeGridModel : public QAbstractTableModel {
  public:
   struct Cell {
@@ -21,6 +21,10 @@ class StrikeGridModel : public QAbstractTableModel {
 
   // Replaces the header and the rows (each row as many cells as there are column names).
   void bind(QStringList header, std::vector<std::vector<Cell>> rows);
+  // Shows the header and the rows: where they have the header and the number of rows shown, only
+  // the cells whose text or colour differ change, and only they are repainted; otherwise as bind.
+  // True when it bound the rows anew.
+  bool update(QStringList header, std::vector<std::vector<Cell>> rows);
   void clear();
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -36,8 +40,6 @@ class StrikeGridModel : public QAbstractTableModel {
     return rows_[static_cast<size_t>(row)][static_cast<size_t>(column)];
   }
   QString text(int row, int column) const;
-  // Tells the view that cell texts or colours were changed through cell().
-  void cellsChanged();
 
  private:
   QStringList header_;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -20,6 +21,9 @@
 #include "saving.h"
 #include "sheetcreation.h"
 #include "sheetlisttables.h"
+#include "sheetstore.h"
+#include "sheettotals.h"
+#include "sheetvaluation.h"
 #include "strikeaddition.h"
 #include "tradeloader.h"
 #include "tradeposting.h"
@@ -148,7 +152,7 @@ class RandomSteps {
 
   // One random operation; its name.
   std::string step() {
-    switch (rng_() % 14) {
+    switch (rng_() % 15) {
       case 0:
       case 1:
         return post();
@@ -177,6 +181,8 @@ class RandomSteps {
       case 11:
         RestoreSheets(state_);
         return "restore";
+      case 12:
+        return refresh();
       default:
         SaveAllSheets(state_);
         return "save";
@@ -276,6 +282,23 @@ class RandomSteps {
     in.activeKey = s.key;
     AddStrikes(state_.db, in);
     return "add strike";
+  }
+
+  // A price tick on a sheet: its legs, volatilities, delta-neutral quantities and totals written,
+  // half of the time with the triggers off, as the tick writes a sheet of many rows.
+  std::string refresh() {
+    const auto keys = column(state_.db, "SELECT [Sheet] FROM [TempSheetList] ORDER BY [Sheet]");
+    if (keys.empty()) return "refresh (no sheet)";
+    const std::string& key = keys[rng_() % keys.size()];
+    StoreSheetMarket(state_, key, 1000 + static_cast<double>(rng_() % 400000) / 100.0);
+    std::optional<TriggerSwitch> off;
+    if (rng_() % 2) off.emplace(state_.db, false);
+    const SheetValuation v = RefreshSheetValuation(state_, key, 0.1);
+    TotalsInputs in;
+    in.Delta = toNumber(v.totals.Delta);
+    in.LotSize = 50;
+    RefreshSheetTotals(state_, key, in);
+    return off ? "refresh, triggers off" : "refresh";
   }
 
   // A writer with no code of its own for the record: a trade row deleted and a position squared

@@ -478,6 +478,63 @@ TEST_F(SheetWindowTest, GridColoursInTheOpenRowsAndAllRowsViews) {
   EXPECT_EQ(g.text(2, 0), "1000.00");
 }
 
+// A price tick tells the grid only the cells that changed; what it shows is what a grid bound
+// afresh shows.
+TEST_F(SheetWindowTest, APriceTickChangesOnlyTheCellsWhoseValuesMoved) {
+  addSymbol("TEST", 100, 3);
+  addSheet("TESTJAN", "TEST", "25/01/2007", {{"Market", 1000}, {"CallIV", 18.25}, {"PutIV", 20}});
+  addRow("TESTJAN", 900, "CE", -10, 50);
+  addRow("TESTJAN", 900, "PE", 5, 3);
+  addRow("TESTJAN", 1000, "CE", 0, 0);
+  addRow("TESTJAN", 1000, "PE", 0, 0);
+  frmSheetList& w = open("TESTJAN");
+  w.chkMiniMax->click();  // every row
+  StrikeGridModel& g = *w.gridModel();
+  ASSERT_EQ(g.rowCount(), 4);
+  auto cells = [&g] {
+    std::vector<std::pair<QString, QRgb>> out;
+    for (int r = 0; r < g.rowCount(); ++r) {
+      for (int c = 0; c < g.columnCount(); ++c) {
+        const QVariant colour = g.data(g.index(r, c), Qt::ForegroundRole);
+        out.emplace_back(g.text(r, c), colour.isValid() ? colour.value<QColor>().rgb() : 0);
+      }
+    }
+    return out;
+  };
+  int resets = 0;
+  std::vector<std::pair<QModelIndex, QModelIndex>> told;
+  QObject::connect(&g, &QAbstractItemModel::modelReset, [&] { ++resets; });
+  QObject::connect(&g, &QAbstractItemModel::dataChanged,
+                   [&](const QModelIndex& a, const QModelIndex& b) { told.emplace_back(a, b); });
+  const auto before = cells();
+
+  w.txtMarket->setText("1010");
+  w.txtMarket_LostFocus();
+  EXPECT_EQ(resets, 0);
+  ASSERT_FALSE(told.empty());
+  std::vector<bool> priceTold(4, false);
+  for (const auto& [a, b] : told) {
+    EXPECT_GE(a.column(), 4) << "strike, type, units and traded price did not change";
+    for (int r = a.row(); r <= b.row(); ++r) priceTold[static_cast<size_t>(r)] = a.column() == 4;
+  }
+  EXPECT_EQ(priceTold, std::vector<bool>(4, true));
+  const auto after = cells();
+  EXPECT_NE(after, before);
+
+  // The same tick again changes nothing.
+  told.clear();
+  w.boolRefreshTempSheet = true;
+  w.boolRefreshMainForm = true;
+  w.RefreshFlexGrids();
+  EXPECT_TRUE(told.empty());
+
+  // Bound afresh (open rows, then every row again), the grid shows the same cells.
+  w.chkMiniMax->click();
+  w.chkMiniMax->click();
+  EXPECT_EQ(resets, 2);
+  EXPECT_EQ(cells(), after);
+}
+
 TEST_F(SheetWindowTest, BoxesColourBySign) {
   addSymbol("TEST", 100, 3);
   addSheet("TESTJAN", "TEST", "25/01/2007", {{"Market", 1000}, {"Future", -5}, {"Traded", 990}});
