@@ -7,12 +7,12 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string_view>
 
 #include "heldstatement.h"
 #include "numbers.h"
+#include "rawstatement.h"
 #include "tradeloader.h"
 
 namespace quillon {
@@ -117,10 +117,6 @@ uint64_t hashOf(std::string_view key) {
   return h ^ (h >> 29);
 }
 
-struct Finalize {
-  void operator()(sqlite3_stmt* q) const { sqlite3_finalize(q); }
-};
-
 }  // namespace
 
 bool LoadedTrades::inTransaction() { return sqlite3_get_autocommit(db_.sql().getHandle()) == 0; }
@@ -168,34 +164,30 @@ void LoadedTrades::readBook() {
     countAt_ = asked_ + asked_ / 4;
     return;
   }
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db_.sql().getHandle(), kReadTrades, -1, &raw, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(raw);
-    throw SQLite::Exception(db_.sql().getHandle(), sqlite3_errcode(db_.sql().getHandle()));
-  }
-  const std::unique_ptr<sqlite3_stmt, Finalize> q(raw);
+  RawStatement q(db_, kReadTrades);
+  sqlite3_stmt* raw = q.get();
   size_t slots = 64;
   while (slots < 4 * static_cast<size_t>(n)) slots *= 2;
   slots_.assign(slots, 0);
   entries_.reserve(static_cast<size_t>(n));
   keys_.reserve(static_cast<size_t>(n) * 64);
   std::string key;
-  int rc = SQLITE_ROW;
-  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-    const auto Sheet = storedText(raw, 0);
-    const auto TradeNo = storedWhole(raw, 1);
-    const auto TradeNum = storedText(raw, 2);
-    const auto Timed = storedText(raw, 3);
-    const auto Dated = storedText(raw, 4);
-    const auto Traded = storedNumber(raw, 5);
-    const auto Units = storedWhole(raw, 6);
-    // A row with a value no record's can equal is never found.
-    if (!Sheet || !TradeNo || !TradeNum || !Timed || !Dated || !Traded || !Units) continue;
-    if (keyOf(key, *Sheet, *TradeNo, *TradeNum, *Timed, *Dated, *Traded, *Units)) insert(key);
-  }
-  if (rc != SQLITE_DONE) {
+  try {
+    while (q.step()) {
+      const auto Sheet = storedText(raw, 0);
+      const auto TradeNo = storedWhole(raw, 1);
+      const auto TradeNum = storedText(raw, 2);
+      const auto Timed = storedText(raw, 3);
+      const auto Dated = storedText(raw, 4);
+      const auto Traded = storedNumber(raw, 5);
+      const auto Units = storedWhole(raw, 6);
+      // A row with a value no record's can equal is never found.
+      if (!Sheet || !TradeNo || !TradeNum || !Timed || !Dated || !Traded || !Units) continue;
+      if (keyOf(key, *Sheet, *TradeNo, *TradeNum, *Timed, *Dated, *Traded, *Units)) insert(key);
+    }
+  } catch (...) {
     forget();
-    throw SQLite::Exception(db_.sql().getHandle(), rc);
+    throw;
   }
   held_ = true;
 }
