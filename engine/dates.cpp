@@ -67,6 +67,24 @@ std::optional<Date> parseDate(std::string_view text) {
 }
 
 std::string formatDate(const Date& d) {
+  const auto day = static_cast<unsigned>(d.day());
+  const auto month = static_cast<unsigned>(d.month());
+  const int year = static_cast<int>(d.year());
+  if (day < 100 && month < 100 && year >= 0 && year <= 9999) {
+    // The usual date, written without the temporaries of the general form below.
+    const auto y = static_cast<unsigned>(year);
+    const char text[10] = {static_cast<char>('0' + day / 10),
+                           static_cast<char>('0' + day % 10),
+                           '/',
+                           static_cast<char>('0' + month / 10),
+                           static_cast<char>('0' + month % 10),
+                           '/',
+                           static_cast<char>('0' + y / 1000),
+                           static_cast<char>('0' + y / 100 % 10),
+                           static_cast<char>('0' + y / 10 % 10),
+                           static_cast<char>('0' + y % 10)};
+    return std::string(text, sizeof text);
+  }
   return twoDigits(static_cast<int>(static_cast<unsigned>(d.day()))) + "/" +
          twoDigits(static_cast<int>(static_cast<unsigned>(d.month()))) + "/" +
          fourDigits(static_cast<int>(d.year()));

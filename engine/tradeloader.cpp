@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "loadedtrades.h"
 #include "numbers.h"
 #include "quillonerror.h"
 #include "tradefilereader.h"
@@ -149,7 +150,8 @@ struct LineOutcome {
 // anything else wrote to the database while one of its message boxes waited.
 struct LoadRun {
   AppState& state;
-  const PostingBatch& batch;
+  PostingBatch& batch;
+  LoadedTrades& known;
   SheetTable& sheets;
   std::string lastMatched;
   int skipped = 0;
@@ -159,6 +161,8 @@ struct LoadRun {
 // A message box in the middle of the load. Other handlers run while it waits; their writes need
 // the column-type triggers and the savepoints that the load's postings do without.
 void showBox(LoadRun& run, const std::string& text) {
+  // What the postings hold is written first: the stamp tells the writes of others.
+  run.batch.writeHeld();
   const ChangeStamp before = run.state.db.changeStamp();
   {
     const PostingBatch::Pause pause(run.state);
@@ -201,7 +205,7 @@ LineOutcome loadLine(LoadRun& run, std::string_view text, bool overlong) {
     out.state = LineState::Unreadable;
     return out;
   }
-  if (AlreadyLoaded(state.db, row->Sheet, r)) return out;
+  if (run.known.contains(row->Sheet, r)) return out;
   // A sheet whose expiry is no date cannot tell a trade made after it: its records are skipped,
   // and said so once per sheet and run (the timed load runs again and again).
   if (!row->expiryDate) {
@@ -259,8 +263,8 @@ bool sameTime(const timespec& a, const timespec& b) {
 
 // Reads the file's lines and books them. A timed load keeps what it read for the next tick
 // (TimedLoads) and holds back a last line without a line end while the file is growing.
-void loadFile(AppState& state, const std::string& FileName, TradeFileReader& reader,
-              LoadKind kind) {
+void loadFile(AppState& state, const std::string& FileName, TradeFileReader& reader, LoadKind kind,
+              LoadMemory memory) {
   const struct stat& info = reader.info();
   const bool timed = kind == LoadKind::Timed;
   TimedLoads::File* memo = timed ? &state.timedLoads.file(FileName) : nullptr;
@@ -278,12 +282,22 @@ void loadFile(AppState& state, const std::string& FileName, TradeFileReader& rea
   std::optional<Savepoint> load(std::in_place, state.db);
   // The postings of the load keep each trade whole without a savepoint of their own, and write
   // their values in the stored form without the column-type triggers (see PostingBatch).
-  PostingBatch batch(state);
+  const bool held = memory == LoadMemory::Held;
+  PostingBatch batch(state, held);
+  // The trades the book holds, as far as the load has read them, kept with those it appends.
+  LoadedTrades known(state.db, held);
+  batch.onTradeRow([&known](const std::string& sheet, const Posting& t, const std::string& dated,
+                            double traded) {
+    known.appended(sheet, t.TradeNo, t.TradeNo2, t.Timed, dated, traded, t.QTY);
+  });
   // A message box lets other handlers run while it waits. What the load booked is committed
-  // before it, so that their writes (a manual trade, a save) are their own and no later rollback
-  // of the load can take them; the load goes on in a unit of its own after the box.
+  // before it (the postings' held positions written first, see PostingBatch::Pause), so that
+  // their writes (a manual trade, a save) are their own and no later rollback of the load can
+  // take them; the load goes on in a unit of its own after the box, and reads afresh what they
+  // may have changed.
   batch.aroundBox(
-      [&load] {
+      [&load, &known] {
+        known.forget();
         if (load) load->release();
         load.reset();
       },
@@ -294,7 +308,7 @@ void loadFile(AppState& state, const std::string& FileName, TradeFileReader& rea
           // Without a unit each trade takes its own savepoint (see PostingBatch).
         }
       });
-  LoadRun run{state, batch, sheets, {}, 0, false};
+  LoadRun run{state, batch, known, sheets, {}, 0, false};
   uint64_t resumeAt = 0;
   try {
     // The lines read at earlier ticks: passed over when nothing they depend on can have changed.
@@ -331,6 +345,7 @@ void loadFile(AppState& state, const std::string& FileName, TradeFileReader& rea
             throw QuillonError(errnum::PathNotFound, "QUILLON2007",
                                "Cannot read " + FileName + " (it became shorter)");
           }
+          known.progress(l.offset + l.length, static_cast<uint64_t>(info.st_size));
           const LineOutcome o = loadLine(run, text, false);
           l.state = o.state;
           l.sheet = sheetIndex(o.sheet);
@@ -347,6 +362,7 @@ void loadFile(AppState& state, const std::string& FileName, TradeFileReader& rea
     resumeAt = memo ? memo->resumeAt : 0;
     while (reader.next(line)) {
       if (!line.ended && timed && !settledFile) break;
+      known.progress(line.end, static_cast<uint64_t>(info.st_size));
       const LineOutcome o = loadLine(run, line.text, line.overlong);
       if (o.state == LineState::Unreadable) ++run.skipped;
       // A last line without a line end may still grow: it is read again next time.
@@ -356,9 +372,17 @@ void loadFile(AppState& state, const std::string& FileName, TradeFileReader& rea
         memo->lines.push_back({line.offset, line.text.size(), sheetIndex(o.sheet), o.state});
       }
     }
+    batch.writeHeld();
     writeBack(state.db, sheets.rows());
   } catch (...) {
     try {
+      // What the postings hold goes with what they wrote; a failure to write it tears the load.
+      if (load && !batch.torn()) {
+        try {
+          batch.writeHeld();
+        } catch (...) {
+        }
+      }
       // A trade written in part must not be kept: then nothing of the load since its last
       // message box is.
       if (load && batch.torn()) {
@@ -407,7 +431,8 @@ void loadFile(AppState& state, const std::string& FileName, TradeFileReader& rea
 
 }  // namespace
 
-void LoadTradeRecords(AppState& state, const std::string& FileName, LoadKind kind) {
+void LoadTradeRecords(AppState& state, const std::string& FileName, LoadKind kind,
+                      LoadMemory memory) {
   std::optional<TradeFileReader> reader;
   try {
     reader.emplace(FileName);
@@ -425,11 +450,12 @@ void LoadTradeRecords(AppState& state, const std::string& FileName, LoadKind kin
     }
     return;
   }
-  loadFile(state, FileName, *reader, kind);
+  loadFile(state, FileName, *reader, kind, memory);
 }
 
-void LoadTradeRecordsAndRefresh(AppState& state, const std::string& FileName, LoadKind kind) {
-  LoadTradeRecords(state, FileName, kind);
+void LoadTradeRecordsAndRefresh(AppState& state, const std::string& FileName, LoadKind kind,
+                                LoadMemory memory) {
+  LoadTradeRecords(state, FileName, kind, memory);
   state.registry.forEachOpen([](int, SheetWindow& window) { window.RefreshFlexGrids(); });
 }
 

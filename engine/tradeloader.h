@@ -14,15 +14,21 @@ namespace quillon {
 // file it cannot open once a day instead of failing every tick.
 enum class LoadKind { UserStarted, Timed };
 
+// How a load books. The program's way holds the positions and charge totals its trades move, and
+// the trades the book holds, in memory while it runs (see PostingBatch and LoadedTrades); the other
+// reads and writes the tables for every record, and must leave exactly the same tables.
+enum class LoadMemory { Held, PerRecord };
+
 // Loads one trading-terminal trade file into the working copies, then refreshes every open sheet
 // window. A failure inside the load passes to the caller (trades posted before it stay posted).
 // Records it cannot read are skipped; a load that skipped any says how many in panel 1 and in the
 // log. A UTF-16 file is not loaded, with a message in panel 1 and the log.
 void LoadTradeRecordsAndRefresh(AppState& state, const std::string& FileName,
-                                LoadKind kind = LoadKind::UserStarted);
+                                LoadKind kind = LoadKind::UserStarted,
+                                LoadMemory memory = LoadMemory::Held);
 // The load itself, without the refresh.
 void LoadTradeRecords(AppState& state, const std::string& FileName,
-                      LoadKind kind = LoadKind::UserStarted);
+                      LoadKind kind = LoadKind::UserStarted, LoadMemory memory = LoadMemory::Held);
 // Whether the trade book of `sheet` holds the record already (same trade numbers, times, price as
 // stored and units).
 bool AlreadyLoaded(Database& db, const std::string& sheet, const TradeRecord& record);

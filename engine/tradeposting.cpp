@@ -3,10 +3,14 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 
 #include "database.h"
 #include "dates.h"
@@ -22,31 +26,42 @@ namespace {
 // every trade-file load.
 struct SheetColumns {
   const char* fo;  // F_O of its trade rows
+  size_t slot;     // where a load's batch holds the class (HeldSheet::classes)
   HeldStatement selectPosition;
   HeldStatement updatePosition;           // units and price
   HeldStatement updatePositionAndCharge;  // units, price and the charge total
+  HeldStatement selectHeld;               // units, price and the charge total, as stored
+  HeldStatement writeHeld;                // units and price in their stored form
+  HeldStatement writeHeldAndCharge;       // the same and the charge total
 };
 
-SheetColumns makeColumns(const char* fo, const char* units, const char* price, const char* charge) {
+SheetColumns makeColumns(const char* fo, size_t slot, const char* units, const char* price,
+                         const char* charge) {
   const std::string u = bracket(units);
   const std::string p = bracket(price);
   const std::string c = bracket(charge);
   const std::string set = "UPDATE [TempSheetList] SET " + u + " = ?, " + p + " = jet_currency(?)";
+  const std::string write = "UPDATE [TempSheetList] SET " + u + " = ?, " + p + " = ?";
   return SheetColumns{
       fo,
+      slot,
       HeldStatement("SELECT " + u + ", " + p + " FROM [TempSheetList] WHERE [Sheet] = ?"),
       HeldStatement(set + " WHERE [Sheet] = ?"),
       HeldStatement(set + ", " + c + " = jet_long(" + c + " + ?) WHERE [Sheet] = ?"),
+      HeldStatement("SELECT " + u + ", " + p + ", " + c +
+                    " FROM [TempSheetList] WHERE [Sheet] = ?"),
+      HeldStatement(write + " WHERE [Sheet] = ?"),
+      HeldStatement(write + ", " + c + " = ? WHERE [Sheet] = ?"),
   };
 }
 
 const SheetColumns& futureColumns() {
-  static const SheetColumns c = makeColumns("FUT", "Future", "Traded", "ExpFuture");
+  static const SheetColumns c = makeColumns("FUT", 0, "Future", "Traded", "ExpFuture");
   return c;
 }
 
 const SheetColumns& equityColumns() {
-  static const SheetColumns c = makeColumns("EQ", "Equity", "ETraded", "ExpEquity");
+  static const SheetColumns c = makeColumns("EQ", 1, "Equity", "ETraded", "ExpEquity");
   return c;
 }
 
@@ -69,6 +84,13 @@ const HeldStatement kInsertTrade(
     "INSERT INTO [TempTrack] ([Dated], [F_O], [Strike], [Units], [Traded], [TradeNo], "
     "[TradeNum], [Timed], [DatedSort], [Units_CF], [Sheet]) VALUES (?, ?, jet_currency(?), ?, "
     "jet_currency(?), ?, ?, ?, ?, 0, ?)");
+const HeldStatement kSelectOptionCharge(
+    "SELECT [ExpOptions] FROM [TempSheetList] WHERE [Sheet] = ?");
+const HeldStatement kWriteStrike(
+    "UPDATE [TempSheets] SET [Units] = ?, [Traded] = ? WHERE [Sheet] = ? AND [Strike] = ? AND "
+    "[C_P] = ?");
+const HeldStatement kWriteOptionCharge(
+    "UPDATE [TempSheetList] SET [ExpOptions] = ? WHERE [Sheet] = ?");
 const HeldStatement kSheetSymbol("SELECT [Symbol] FROM [TempSheetList] WHERE [Sheet] = ?");
 const HeldStatement kFirstOfSymbol(
     "SELECT [Sheet] FROM [TempSheetList] WHERE [Symbol] = ? ORDER BY [ExpSort], [Symbol] LIMIT 1");
@@ -89,6 +111,8 @@ class TradeUnit {
   }
   TradeUnit(const TradeUnit&) = delete;
   TradeUnit& operator=(const TradeUnit&) = delete;
+  // The load's batch this trade is posted in, or nullptr when it has a savepoint of its own.
+  PostingBatch* batch() const { return batch_; }
   ~TradeUnit() {
     if (done_) return;
     if (savepoint_) {
@@ -140,6 +164,62 @@ struct Position {
   double price = 0;
 };
 
+// A position or charge total a load's batch holds: as read at its first use, then as the batch's
+// trades moved it. Only what moved is written back.
+struct HeldClass {
+  const SheetColumns* columns = nullptr;
+  Position position;
+  std::optional<int64_t> charge;  // the stored charge total, when it is a whole number
+  bool moved = false;
+  bool chargeMoved = false;
+};
+
+struct HeldStrike {
+  Position position;
+  bool moved = false;
+};
+
+// What a batch holds of one sheet: its futures and equity positions with their charge totals,
+// its option charge total and the strikes its trades moved (by the strike and option type bound).
+struct HeldSheet {
+  std::array<std::optional<HeldClass>, 2> classes;
+  bool optionChargeRead = false;
+  std::optional<int64_t> optionCharge;
+  bool optionChargeMoved = false;
+  std::map<std::pair<double, std::string>, HeldStrike> strikes;
+};
+
+}  // namespace
+
+struct PostingBatch::Held {
+  std::unordered_map<std::string, HeldSheet> sheets;
+};
+
+namespace {
+
+HeldSheet& heldSheet(PostingBatch& batch, const std::string& sheet) {
+  return batch.held().sheets[sheet];
+}
+
+// The charge total jet_long(total + charge) leaves in a whole-number column, where plain
+// arithmetic reaches it exactly as the statement would; nothing where the statement itself must
+// decide (a total that is no whole number, a sum that is no number, one the column refuses).
+std::optional<int64_t> movedCharge(const std::optional<int64_t>& total, double charge) {
+  if (!total) return std::nullopt;
+  const double sum = static_cast<double>(*total) + charge;
+  if (std::isnan(sum)) return std::nullopt;
+  const double r = roundEven(sum, 0);
+  if (!(r >= -2147483648.0 && r <= 2147483647.0)) return std::nullopt;
+  return static_cast<int64_t>(r);
+}
+
+// A whole-number column's value as it was read, when it is one.
+std::optional<int64_t> wholeNumberAt(SQLite::Statement& q, int column) {
+  const SQLite::Column value = q.getColumn(column);
+  if (!value.isInteger()) return std::nullopt;
+  return value.getInt64();
+}
+
 // The trade's date: the text of Timed before its first blank, which must be a "dd/mm/yyyy" date.
 Date tradeDate(const std::string& Timed) {
   const auto blank = Timed.find(' ');
@@ -172,7 +252,9 @@ double optionCharge(const ChargeRates& r, const Posting& t) {
 }
 
 // Reads the one-row result of a prepared statement and resets it; nothing when there is no row.
-std::optional<Position> readPosition(SQLite::Statement& q) {
+// With `charge`, the third column is the charge total that goes with the position.
+std::optional<Position> readPosition(SQLite::Statement& q,
+                                     std::optional<int64_t>* charge = nullptr) {
   if (!q.executeStep()) {
     q.reset();
     return std::nullopt;
@@ -185,6 +267,7 @@ std::optional<Position> readPosition(SQLite::Statement& q) {
   }
   p.units = static_cast<int32_t>(units);
   p.price = q.getColumn(1).getDouble();
+  if (charge) *charge = wholeNumberAt(q, 2);
   q.reset();
   return p;
 }
@@ -203,10 +286,11 @@ int32_t newUnits(int32_t units, int32_t QTY) {
   return static_cast<int32_t>(n);
 }
 
-void appendTrade(Database& db, const Date& dated, const char* fo, double strike, const Posting& t,
-                 const std::string& sheet) {
-  auto& q = db.cached(kInsertTrade);
-  q.bind(1, formatDate(dated));
+void appendTrade(AppState& state, const Date& dated, const char* fo, double strike,
+                 const Posting& t, const std::string& sheet) {
+  auto& q = state.db.cached(kInsertTrade);
+  const std::string datedText = formatDate(dated);
+  q.bind(1, datedText);
   q.bind(2, fo);
   q.bind(3, strike);
   q.bind(4, t.QTY);
@@ -217,11 +301,21 @@ void appendTrade(Database& db, const Date& dated, const char* fo, double strike,
   q.bind(9, sortKey(dated));
   q.bind(10, sheet);
   q.exec();
+  // The price as its column keeps it.
+  if (state.postingBatch) {
+    state.postingBatch->tradeRowAppended(sheet, t, datedText, roundEven(t.Price, 4));
+  }
 }
 
 void markForRefresh(SheetWindow& window) {
   window.boolRefreshTempSheet = true;
   window.boolRefreshMainForm = true;
+}
+
+// A posting that goes to the tables itself: whatever a load's batch holds is written first, so that
+// it reads and writes current values (where the load's transaction is gone, the batch forgets).
+void writeHeldFirst(AppState& state) {
+  if (state.postingBatch) state.postingBatch->writeHeld();
 }
 
 // Futures and equity: the position lives in the sheet's own TempSheetList row. Runs inside the
@@ -234,6 +328,41 @@ void postSheetPosition(AppState& state, const SheetColumns& cols, SheetWindow& w
 
   Database& db = state.db;
   TradeUnit trade(state);
+  if (PostingBatch* batch = trade.batch(); batch && batch->holds()) {
+    // In a load the position and the charge total are held, read at their first use; the checks
+    // are those of the statements below, in their order.
+    std::optional<HeldClass>& slot = heldSheet(*batch, sheet).classes[cols.slot];
+    if (!slot) {
+      auto& q = db.cached(cols.selectHeld);
+      q.bind(1, sheet);
+      std::optional<int64_t> total;
+      const auto read = readPosition(q, &total);
+      if (!read) throw missingSheetRow(sheet);
+      slot = HeldClass{&cols, *read, total, false, false};
+    }
+    HeldClass& held = *slot;
+    const int32_t units = newUnits(held.position.units, t.QTY);
+    const double price = checkedCurrency(
+        WeightedAvgPrice(held.position.units, held.position.price, t.QTY, t.Price, 1));
+    checkedCurrency(t.Price);
+    const std::optional<int64_t> total =
+        t.CalExpense ? movedCharge(held.charge, charge) : held.charge;
+    if (total || !t.CalExpense) {
+      held.position = {units, roundEven(price, 4)};
+      held.moved = true;
+      if (t.CalExpense) {
+        held.charge = total;
+        held.chargeMoved = true;
+      }
+      trade.wrote();
+      if (writesRow) appendTrade(state, *dated, cols.fo, 0.0, t, sheet);
+      trade.release();
+      markForRefresh(window);
+      return;
+    }
+    // A charge total only the statement can reckon (or refuse): posted as without a batch.
+  }
+  writeHeldFirst(state);
   auto& position = db.cached(cols.selectPosition);
   position.bind(1, sheet);
   const auto old = readPosition(position);
@@ -252,12 +381,59 @@ void postSheetPosition(AppState& state, const SheetColumns& cols, SheetWindow& w
   update.bind(++n, sheet);
   update.exec();
   trade.wrote();
-  if (writesRow) appendTrade(db, *dated, cols.fo, 0.0, t, sheet);
+  if (writesRow) appendTrade(state, *dated, cols.fo, 0.0, t, sheet);
   trade.release();
   markForRefresh(window);
 }
 
 }  // namespace
+
+void PostingBatch::writeHeld() {
+  auto& sheets = held_->sheets;
+  if (sheets.empty()) return;
+  Database& db = state_.db;
+  if (!inTransaction(db)) {
+    sheets.clear();
+    return;
+  }
+  try {
+    for (const auto& [sheet, s] : sheets) {
+      for (const auto& c : s.classes) {
+        if (!c || !c->moved) continue;
+        auto& q =
+            db.cached(c->chargeMoved ? c->columns->writeHeldAndCharge : c->columns->writeHeld);
+        int n = 0;
+        q.bind(++n, c->position.units);
+        q.bind(++n, c->position.price);
+        if (c->chargeMoved) q.bind(++n, *c->charge);
+        q.bind(++n, sheet);
+        q.exec();
+      }
+      if (s.optionChargeMoved) {
+        auto& q = db.cached(kWriteOptionCharge);
+        q.bind(1, *s.optionCharge);
+        q.bind(2, sheet);
+        q.exec();
+      }
+      for (const auto& [key, strike] : s.strikes) {
+        if (!strike.moved) continue;
+        auto& q = db.cached(kWriteStrike);
+        q.bind(1, strike.position.units);
+        q.bind(2, strike.position.price);
+        q.bind(3, sheet);
+        q.bind(4, key.first);
+        q.bind(5, key.second);
+        q.exec();
+      }
+    }
+  } catch (...) {
+    // The trades' rows are written and their positions are not: the load must not keep them.
+    sheets.clear();
+    torn_ = true;
+    throw;
+  }
+  sheets.clear();
+}
 
 double WeightedAvgPrice(int32_t OldQty, double OldPrice, int32_t AddQty, double AddPrice,
                         int32_t FlatQty) {
@@ -287,15 +463,30 @@ std::string FirstSheetOfSymbol(AppState& state, const std::string& Sheet) {
   return sheet;
 }
 
-PostingBatch::PostingBatch(AppState& state)
-    : state_(state), previous_(state.postingBatch), triggers_(state.db, false) {
+PostingBatch::PostingBatch(AppState& state, bool holds)
+    : state_(state),
+      previous_(state.postingBatch),
+      triggers_(state.db, false),
+      holds_(holds),
+      held_(std::make_unique<Held>()) {
   state_.postingBatch = this;
 }
 
+// What is still held belongs to a load that did not end well (see writeHeld): it is forgotten.
 PostingBatch::~PostingBatch() { state_.postingBatch = previous_; }
 
+namespace {
+
+// The batch of the load under way, its held values written.
+PostingBatch* writtenBatch(AppState& state) {
+  writeHeldFirst(state);
+  return state.postingBatch;
+}
+
+}  // namespace
+
 PostingBatch::Pause::Pause(AppState& state)
-    : state_(state), batch_(state.postingBatch), triggers_(state.db, true) {
+    : state_(state), batch_(writtenBatch(state)), triggers_(state.db, true) {
   if (batch_ && batch_->beforeBox_) batch_->beforeBox_();
   state_.postingBatch = nullptr;
 }
@@ -348,6 +539,63 @@ bool ModifyEquity(AppState& state, const Posting& trade) {
   }
 }
 
+namespace {
+
+// An option trade in a load's batch, on the strike position and the charge total the batch holds,
+// with the checks of the statements of ModifyOption in their order. False, with nothing moved,
+// when the trade must be posted as without a batch: a strike the ladder lacks, or a charge total
+// only the statement can reckon (or refuse).
+bool postHeldOption(AppState& state, PostingBatch& batch, TradeUnit& unit, const Posting& trade,
+                    const std::optional<Date>& dated) {
+  Database& db = state.db;
+  const std::string& Sheet = trade.Sheet;
+  HeldSheet& held = heldSheet(batch, Sheet);
+  auto key = std::make_pair(trade.Strike, trade.OptionType);
+  auto it = held.strikes.find(key);
+  if (it == held.strikes.end()) {
+    auto& q = db.cached(kSelectStrike);
+    q.bind(1, Sheet);
+    q.bind(2, trade.Strike);
+    q.bind(3, trade.OptionType);
+    const auto read = readPosition(q);
+    if (!read) return false;
+    it = held.strikes.emplace(std::move(key), HeldStrike{*read, false}).first;
+  }
+  HeldStrike& strike = it->second;
+  const int32_t units = newUnits(strike.position.units, trade.QTY);
+  const double price = checkedCurrency(
+      WeightedAvgPrice(strike.position.units, strike.position.price, trade.QTY, trade.Price, 1));
+  checkedCurrency(trade.Price);
+  checkedCurrency(trade.Strike);
+  const double charge = optionCharge(state.rates, trade);
+  std::optional<int64_t> total;
+  if (trade.CalExpense) {
+    if (!held.optionChargeRead) {
+      auto& q = db.cached(kSelectOptionCharge);
+      q.bind(1, Sheet);
+      if (!q.executeStep()) {
+        q.reset();
+        throw missingSheetRow(Sheet);
+      }
+      held.optionCharge = wholeNumberAt(q, 0);
+      q.reset();
+      held.optionChargeRead = true;
+    }
+    total = movedCharge(held.optionCharge, charge);
+    if (!total) return false;
+    held.optionCharge = total;
+    held.optionChargeMoved = true;
+  }
+  strike.position = {units, roundEven(price, 4)};
+  strike.moved = true;
+  unit.wrote();
+  if (dated) appendTrade(state, *dated, trade.OptionType.c_str(), trade.Strike, trade, Sheet);
+  unit.release();
+  return true;
+}
+
+}  // namespace
+
 bool ModifyOption(AppState& state, const Posting& trade) {
   const std::string& Sheet = trade.Sheet;
   const double Strike = trade.Strike;
@@ -365,6 +613,16 @@ bool ModifyOption(AppState& state, const Posting& trade) {
     Database& db = state.db;
     const std::string windowSheet = window->boxText("txtSymbol");
     TradeUnit unit(state);
+    // The batch holds strikes by the sheet its statements write; a strike that is no number
+    // matches none.
+    PostingBatch* batch = unit.batch();
+    if (batch && batch->holds() && windowSheet == Sheet && !std::isnan(Strike) &&
+        postHeldOption(state, *batch, unit, trade, dated)) {
+      window->boolOptionChanged = true;
+      markForRefresh(*window);
+      return true;
+    }
+    writeHeldFirst(state);
     auto selectStrike = [&] {
       auto& q = db.cached(kSelectStrike);
       q.bind(1, windowSheet);
@@ -417,7 +675,7 @@ bool ModifyOption(AppState& state, const Posting& trade) {
     update.bind(5, OptionType);
     update.exec();
     unit.wrote();
-    if (writesRow) appendTrade(db, *dated, OptionType.c_str(), Strike, trade, Sheet);
+    if (writesRow) appendTrade(state, *dated, OptionType.c_str(), Strike, trade, Sheet);
     unit.release();
     window->boolOptionChanged = true;
     markForRefresh(*window);

@@ -562,6 +562,9 @@ TEST(TradePosting, InALoadsBatchARefusedTradeLeavesNothingAndAStoppedOneIsTorn) 
 
       b.setSheetValue(i.sheet, i.chargeColumn(), 0);
       ASSERT_TRUE(i.post(b, 50, 110));
+      // The batch holds the position until it writes what it holds.
+      EXPECT_EQ(i.position(b), std::make_pair(50.0, 100.0));
+      batch.writeHeld();
       EXPECT_EQ(i.position(b), std::make_pair(100.0, 105.0));
       EXPECT_EQ(b.trackRows(), 1);
       EXPECT_FALSE(batch.torn());
