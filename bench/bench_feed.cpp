@@ -165,6 +165,12 @@ class FeedBench {
       }
       sp.release();
     }
+    if (withList) {
+      list_ = std::make_unique<Form1>(*ctx_);
+      list_->show();
+      list_->RefreshFlexGrid();
+      main_.list = list_.get();
+    }
     SQLite::Statement u(db_->sql(),
                         "UPDATE [SETTINGS] SET [GETONLINEPRICE] = 'YES', [GETONLINEPRICEDELAY] = "
                         "'5', [SERVERIP] = '127.0.0.1', [SERVERPORT] = ?");

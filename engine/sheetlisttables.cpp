@@ -3,12 +3,13 @@
 #include <SQLiteCpp/Statement.h>
 
 #include "database.h"
+#include "rawstatement.h"
 
 namespace quillon {
 
 RowSet SheetListRows(Database& db) {
-  SQLite::Statement q(db.sql(), "Select * from [TempSheetList] ORDER BY ExpSort,Symbol;");
-  return readRowSet(q);
+  RawStatement q(db, "Select * from [TempSheetList] ORDER BY ExpSort,Symbol;");
+  return q.readAll();
 }
 namespace {
 

@@ -160,16 +160,40 @@ bool Form1::Load() {
 }
 
 void Form1::RefreshFlexGrid() {
-  grid_->setRedraw(false);
-  try {
-    grid_->bind(SheetListRows(ctx_.state.db));
-  } catch (...) {
+  const RowSet rows = SheetListRows(ctx_.state.db);
+  if (grid_->holdsShapeOf(rows)) {
+    // The same sheets: the texts are set in place, formatted as ColorFlexGrid formats them, and
+    // only the cells whose text changed are repainted (a price tick refreshes the list twice
+    // for every sheet it moves).
+    for (size_t r = 0; r < rows.rows.size(); ++r) {
+      for (size_t c = 0; c < rows.columns.size(); ++c) {
+        grid_->setTextMatrix(static_cast<int>(r) + 1, static_cast<int>(c),
+                             listText(cellText(rows.rows[r][c]), static_cast<int>(c)));
+      }
+    }
+  } else {
+    grid_->setRedraw(false);
+    try {
+      grid_->bind(rows);
+    } catch (...) {
+      grid_->setRedraw(true);
+      throw;
+    }
     grid_->setRedraw(true);
-    throw;
+    ColorFlexGrid();
   }
-  grid_->setRedraw(true);
-  ColorFlexGrid();
   widenToContents();
+}
+
+QString Form1::listText(const std::string& text, int column) {
+  // Market keeps a whole number as it is; Gamma, Traded and ETraded show two decimals.
+  const bool wholeAsIs = column == 3;
+  if (column != 3 && column != 8 && column != 13 && column != 15)
+    return QString::fromStdString(text);
+  const auto v = readNumber(text);
+  if (!v) return QString::fromStdString(text);
+  if (wholeAsIs && std::floor(*v) == *v) return QString::fromStdString(decimalText(*v));
+  return QString::fromStdString(formatFixed(*v, 2));
 }
 
 void Form1::widenToContents() {
@@ -178,11 +202,24 @@ void Form1::widenToContents() {
   const QFontMetrics metrics(g.font());
   const int margin =
       2 * (g.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &g) + 1) + 2;
+  const size_t cells = static_cast<size_t>(g.Rows()) * static_cast<size_t>(g.Cols());
+  if (measuredTexts_.size() != cells || measuredFont_ != g.font()) {
+    measuredTexts_.assign(cells, QString());
+    measuredWidths_.assign(cells, 0);
+    measuredFont_ = g.font();
+  }
   for (int c = 0; c < g.Cols(); ++c) {
     if (g.isColumnHidden(c)) continue;
     int widest = 0;
     for (int r = 0; r < g.Rows(); ++r) {
-      widest = std::max(widest, metrics.horizontalAdvance(g.TextMatrix(r, c)));
+      const size_t at =
+          static_cast<size_t>(r) * static_cast<size_t>(g.Cols()) + static_cast<size_t>(c);
+      QString text = g.TextMatrix(r, c);
+      if (text != measuredTexts_[at]) {
+        measuredWidths_[at] = metrics.horizontalAdvance(text);
+        measuredTexts_[at] = std::move(text);
+      }
+      widest = std::max(widest, measuredWidths_[at]);
     }
     if (widest + margin > g.columnWidth(c)) g.setColumnWidth(c, widest + margin);
   }
@@ -194,21 +231,10 @@ void Form1::ColorFlexGrid() {
   g.setRedraw(false);
   const int row = g.Row();
   const int col = g.Col();
-  auto format = [&g](int r, int c, bool wholeAsIs) {
-    if (c >= g.Cols()) return;
-    const auto v = readNumber(g.TextMatrix(r, c).toStdString());
-    if (!v) return;
-    if (wholeAsIs && std::floor(*v) == *v) {
-      g.setTextMatrix(r, c, QString::fromStdString(decimalText(*v)));
-    } else {
-      g.setTextMatrix(r, c, QString::fromStdString(formatFixed(*v, 2)));
-    }
-  };
   for (int r = 1; r < g.Rows(); ++r) {
-    format(r, 3, true);    // Market
-    format(r, 8, false);   // Gamma
-    format(r, 13, false);  // Traded
-    format(r, 15, false);  // ETraded
+    for (int c : {3, 8, 13, 15}) {  // Market, Gamma, Traded, ETraded
+      if (c < g.Cols()) g.setTextMatrix(r, c, listText(g.TextMatrix(r, c).toStdString(), c));
+    }
   }
   g.setCurrentCell(row, col);
   g.setRedraw(true);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QFont>
 #include <QList>
+#include <QString>
 #include <QWidget>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shellcontext.h"
 
@@ -88,6 +91,8 @@ class Form1 : public QWidget {
   void moveSheetWindowsTop(int pixels);
   void focusList();
   void widenToContents();
+  // A cell's text as the list shows it.
+  static QString listText(const std::string& text, int column);
 
   ShellContext& ctx_;
   FlexGrid* grid_ = nullptr;
@@ -95,6 +100,11 @@ class Form1 : public QWidget {
   QMenu* mnuWindow_ = nullptr;
   QList<QAction*> menuActions_;
   std::optional<bool> toggle_ = false;
+  // The width of each cell's text as last measured, by row and column: a refresh measures only
+  // the texts that changed.
+  std::vector<QString> measuredTexts_;
+  std::vector<int> measuredWidths_;
+  QFont measuredFont_;
 };
 
 // Closes a child window of the main window (its frame in the main window when it has one).

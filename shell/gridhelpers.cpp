@@ -201,6 +201,17 @@ void FlexGrid::bind(const RowSet& rows) {
   horizontalScrollBar()->setValue(hScroll);
 }
 
+bool FlexGrid::holdsShapeOf(const RowSet& rows) const {
+  if (static_cast<int>(rows.rows.size()) != Rows() - 1) return false;
+  if (static_cast<int>(rows.columns.size()) != Cols()) return false;
+  for (int c = 0; c < Cols(); ++c) {
+    if (model_.header()[c] != QString::fromStdString(rows.columns[static_cast<size_t>(c)])) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void FlexGrid::Clear() {
   model_.clear();
   headerCol_ = 0;

@@ -76,6 +76,9 @@ class FlexGrid : public QTableView {
   // Shows a copy of a query result the engine made. The current cell and the scroll position stay
   // where they were while they still exist.
   void bind(const RowSet& rows);
+  // True when `rows` has the columns and the number of rows the grid shows, so that their texts
+  // can be set in place (setTextMatrix repaints only the cells whose text changes).
+  bool holdsShapeOf(const RowSet& rows) const;
   // Empties the grid (no header, no rows).
   void Clear();
 

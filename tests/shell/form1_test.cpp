@@ -63,6 +63,34 @@ TEST_F(SheetList, TheGridIsACopyUntilItIsRefreshed) {
   EXPECT_EQ(grid().Col(), 3);
 }
 
+TEST_F(SheetList, ARefreshOfTheSameSheetsTellsOnlyTheCellsWhoseTextChanged) {
+  seed({kNifty, kReliance});
+  ASSERT_TRUE(start());
+  list().RefreshFlexGrid();
+  QAbstractItemModel& model = *grid().model();
+  int resets = 0;
+  std::vector<std::pair<int, int>> told;
+  QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+  QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                   [&](const QModelIndex& a, const QModelIndex& b) {
+                     for (int r = a.row(); r <= b.row(); ++r) {
+                       for (int c = a.column(); c <= b.column(); ++c) told.emplace_back(r, c);
+                     }
+                   });
+  state().db.exec("UPDATE [TempSheetList] SET [Market] = 3600.25 WHERE [Sheet] = 'NIFTYJAN'");
+  list().RefreshFlexGrid();
+  EXPECT_EQ(resets, 0);
+  EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{0, 3}}));
+  EXPECT_EQ(grid().TextMatrix(1, 3), "3600.25");
+
+  // Another sheet: the list is bound anew.
+  insertSheet(state().db, kInfy, "TempSheetList", "TempSheets", "TempTrack");
+  list().RefreshFlexGrid();
+  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(column(grid(), 0), (std::vector<std::string>{"NIFTYJAN", "RELIANCEJAN", "INFYFEB"}));
+  EXPECT_EQ(column(grid(), 3), (std::vector<std::string>{"3600.25", "1320", "3500.50"}));
+}
+
 TEST_F(SheetList, DeleteAsksAndRemovesTheSheetFromAllSixTables) {
   seed({kNifty, kInfy});
   ASSERT_TRUE(start());
