@@ -219,7 +219,8 @@ Database::Database(const std::string& path, const std::string& installFolder) : 
     created_ = true;
   }
   try {
-    db_ = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE);
+    // The connection is used by one thread only: it takes no lock of its own for each call.
+    db_ = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
     registerColumnFunctions(*db_);
     if (created_) createSchema(installFolder);
     tuneConnection(*db_);
