@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "spanfiles.h"
+#include "spanruncheck.h"
 
 namespace quillon {
 namespace {
@@ -89,6 +90,13 @@ void SpanRun::runOnce() {
   }
 
   app.setStatusText(1, "Run Shell");
+  // Looked at again right before the start: what was fine at start-up may have been replaced.
+  if (const auto why = UnsafeSpanRunReason(files)) {
+    state.poLog.LogStamped("SPAN calculator not started : " + *why);
+    app.setStatusText(1, "SPAN Run Failed");
+    app.MsgBox(*why, MsgButtons::OK, MsgIcon::Critical);
+    return;
+  }
   {
     // The script is the calculator's one argument: no shell reads the command line, so blanks or
     // quotes in either path are passed as they are.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 namespace quillon {
 namespace {
@@ -17,10 +18,11 @@ std::string env(const char* name) {
 
 // What is wrong with the ownership or the rights of `path`, or nothing. A path that does not
 // exist yet is fine: the program creates it owner-only.
-std::optional<std::string> unsafeReason(const std::string& path, const char* what) {
+std::optional<std::string> unsafeReason(const std::string& path, const char* what,
+                                        const FileOwners& owners) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  if (st.st_uid != ::geteuid()) {
+  if (owners.owner(path, st.st_uid) != owners.user) {
     return std::string(what) + " " + path +
            " belongs to another user. QUILLON2007 starts only on an installation of your own.";
   }
@@ -72,13 +74,67 @@ Installation Installation::fromEnvironment() {
   return i;
 }
 
-std::optional<std::string> UnsafeInstallationReason(const Installation& inst) {
-  if (auto r = unsafeReason(inst.home, "The installation folder")) return r;
+namespace {
+
+// The names of the SPAN run's work files in the installation folder, whatever their day:
+// nsccl.<day>.pos (and its .part while written), nsccl.<day>.oun, CalSpan.txt, spanit.part.
+bool isSpanWorkFile(const std::string& name) {
+  if (name == "CalSpan.txt" || name == "spanit.part") return true;
+  auto endsWith = [&](const char* tail) {
+    const std::string t(tail);
+    return name.size() > t.size() && name.compare(name.size() - t.size(), t.size(), t) == 0;
+  };
+  return name.rfind("nsccl.", 0) == 0 &&
+         (endsWith(".pos") || endsWith(".pos.part") || endsWith(".oun"));
+}
+
+bool inside(const std::string& path, const std::string& folder) {
+  return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
+         path[folder.size()] == '/';
+}
+
+constexpr const char* kStartAgain = "start QUILLON2007 again";
+
+}  // namespace
+
+std::optional<std::string> UnsafeInstallationReason(const Installation& inst,
+                                                    const FileOwners& owners) {
+  if (auto r = unsafeReason(inst.home, "The installation folder", owners)) return r;
   const std::string masters = std::filesystem::path(inst.databasePath).parent_path().string();
   if (!masters.empty()) {
-    if (auto r = unsafeReason(masters, "The database folder")) return r;
+    if (auto r = unsafeReason(masters, "The database folder", owners)) return r;
   }
-  return unsafeReason(inst.databasePath, "The database");
+  if (auto r = unsafeReason(inst.databasePath, "The database", owners)) return r;
+
+  struct Entry {
+    std::string path;
+    const char* what;
+    EntryKind kind;
+  };
+  std::vector<Entry> entries;
+  for (const char* suffix : {"-wal", "-shm", "-journal", ".lock"}) {
+    entries.push_back({inst.databasePath + suffix, "The database's companion", EntryKind::File});
+  }
+  entries.push_back({inst.home + "/Outputs", "The output folder", EntryKind::Folder});
+  entries.push_back({inst.home + "/Run", "The run folder", EntryKind::Folder});
+  if (inside(inst.logPath, inst.home)) {
+    entries.push_back({inst.logPath, "The log", EntryKind::File});
+  }
+  entries.push_back({inst.home + "/Log.txt", "The log", EntryKind::File});
+  std::error_code ec;
+  std::vector<std::string> work;
+  for (std::filesystem::directory_iterator it(inst.home, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (isSpanWorkFile(name)) work.push_back(it->path().string());
+  }
+  for (const std::string& path : work) {
+    entries.push_back({path, "The SPAN work file", EntryKind::File});
+  }
+  for (const Entry& e : entries) {
+    if (auto r = UnsafeEntryReason(e.path, e.what, e.kind, false, owners, kStartAgain)) return r;
+  }
+  return UnsafeProgramPathReason(inst.home + "/spanit", "The SPAN calculator", owners, kStartAgain);
 }
 
 bool IsPrivateFolder(const std::string& folder) {

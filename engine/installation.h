@@ -2,6 +2,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "pathsafety.h"
 
 namespace quillon {
 
@@ -21,8 +24,14 @@ struct Installation {
 // Why the installation must not be used, or nothing when it may. The installation folder, the
 // database's folder and the database file (those that exist) must belong to the user and be
 // writable by nobody else: anyone who can write there can plant a book, read the password hashes
-// through it, or point its files somewhere else.
-std::optional<std::string> UnsafeInstallationReason(const Installation& inst);
+// through it, or point its files somewhere else. So must everything else the program writes or
+// runs in the installation folder, each looked at without following a link: the database's
+// companions (-wal, -shm, -journal, .lock), Outputs/, Run/, the log and its fallback Log.txt,
+// the SPAN work files; and the way to the SPAN calculator `spanit`, which may also be root's
+// (UnsafeProgramPathReason): another user's calculator would run as the user. The trade folders
+// are only read.
+std::optional<std::string> UnsafeInstallationReason(
+    const Installation& inst, const FileOwners& owners = FileOwners::ofProcess());
 
 // The folder of the single-instance lock and channel: the user's runtime folder when it is the
 // user's own and private (mode 0700), otherwise "Run" in the installation folder, created 0700.

@@ -3,6 +3,7 @@
 #include "spanrun.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -138,6 +139,48 @@ TEST(SpanRun, WhileTheCalculatorHangsEventsRunAndASecondRunIsRefused) {
   EXPECT_EQ(book.statusTexts().back(), "SPAN Run Finished");
   EXPECT_FALSE(book.run.busy());
   EXPECT_EQ(book.jan->boxes["txtInitMargin"], "1");
+}
+
+TEST(SpanRun, ACalculatorReplacedSinceTheStartIsNotRun) {
+  // What can happen to the installation after the start-up's look at it; the calculator, if it
+  // ran, would leave a mark.
+  const struct {
+    const char* name;
+    bool onlyAsRoot;
+  } cases[] = {{"writable by others", false},
+               {"a link", false},
+               {"in a folder others can write", false},
+               {"another user's", true}};
+  for (const auto& c : cases) {
+    if (c.onlyAsRoot && ::geteuid() != 0) continue;
+    SpanRunBook book;
+    const std::string mark = book.folder.file("ran");
+    book.calculator("echo ran > \"" + mark + "\"\n");
+    const std::string spanit = book.folder.file("spanit");
+    const std::string name = c.name;
+    std::string named = spanit;
+    if (name == "writable by others") {
+      fs::permissions(spanit, fs::perms::all);
+    } else if (name == "a link") {
+      fs::rename(spanit, book.folder.file("elsewhere"));
+      fs::create_symlink(book.folder.file("elsewhere"), spanit);
+    } else if (name == "in a folder others can write") {
+      fs::permissions(book.folder.path(), fs::perms::all);
+      named = book.folder.path();
+    } else {
+      ASSERT_EQ(::chown(spanit.c_str(), 4242, 4242), 0);
+    }
+    book.run.mnuSpanLoad();
+    EXPECT_FALSE(book.exists("ran")) << c.name << ": the calculator ran";
+    ASSERT_EQ(book.app.boxTexts().size(), 1u) << c.name;
+    EXPECT_NE(book.app.boxTexts()[0].find(named), std::string::npos) << book.app.boxTexts()[0];
+    EXPECT_EQ(book.statusTexts().back(), "SPAN Run Failed") << c.name;
+    EXPECT_NE(book.logText().find("SPAN calculator not started : " + book.app.boxTexts()[0]),
+              std::string::npos)
+        << book.logText();
+    EXPECT_EQ(book.jan->boxes["txtInitMargin"], "1") << c.name;
+    fs::permissions(book.folder.path(), fs::perms::owner_all);
+  }
 }
 
 TEST(SpanRun, AParameterFileThatIsNotThereStopsBeforeAnythingIsWritten) {

@@ -15,6 +15,7 @@
 #include "booklock.h"
 #include "clslog.h"
 #include "database.h"
+#include "spanruncheck.h"
 #include "testdb.h"
 
 namespace quillon {
@@ -97,6 +98,190 @@ TEST(Installation, AFolderOrDatabaseOfAnotherUserIsRefused) {
     ASSERT_TRUE(why.has_value()) << what;
     EXPECT_NE(why->find(path), std::string::npos);
     EXPECT_NE(why->find("another user"), std::string::npos);
+  }
+}
+
+// Plays the owners of an installation: every file of this process's user is `kUser`'s, the one
+// path under test has the owner the case gives.
+constexpr uid_t kUser = 1000;
+constexpr uid_t kOther = 4242;
+enum class Owner { User, Root, Other };
+
+FileOwners playedOwners(const std::string& target, Owner owner) {
+  FileOwners o;
+  o.user = kUser;
+  o.ownerOf = [target, owner](const std::string& path, uid_t statOwner) -> uid_t {
+    if (path == target) return owner == Owner::User ? kUser : owner == Owner::Root ? 0 : kOther;
+    return statOwner == ::geteuid() ? kUser : statOwner;
+  };
+  return o;
+}
+
+// Puts a file, a folder or a link (to a file of the user's) of the given mode at `path`.
+void plant(const std::string& path, const char* kind, mode_t mode) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  const std::string k = kind;
+  if (k == "file") {
+    std::ofstream(path) << "#!/bin/sh\n";
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+  } else if (k == "folder") {
+    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+  } else {
+    const std::string target = path + ".target";
+    std::ofstream(target) << "#!/bin/sh\n";
+    ASSERT_EQ(::chmod(target.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+  }
+}
+
+TEST(Installation, WhatTheProgramRunsOrWritesThereIsTheUsersAloneOrForTheCalculatorRoots) {
+  struct Case {
+    const char* path;  // below the folder that holds the installation "home"
+    const char* kind;  // "file", "folder", "link"
+    mode_t mode;
+    Owner owner;
+    const char* said;  // nullptr: accepted; else a part of the refusal
+  };
+  const char* foreign = "belongs to another user";
+  const char* writable = "(chmod go-w)";
+  const char* link = "is a symbolic link";
+  const Case cases[] = {
+      // The calculator: the user's or root's, nobody else may write it, no link, a plain file.
+      {"home/spanit", "file", 0700, Owner::User, nullptr},
+      {"home/spanit", "file", 0755, Owner::Root, nullptr},
+      {"home/spanit", "file", 0755, Owner::Other, foreign},
+      {"home/spanit", "file", 0775, Owner::User, writable},
+      {"home/spanit", "file", 0757, Owner::Root, writable},
+      {"home/spanit", "link", 0, Owner::User, link},
+      {"home/spanit", "folder", 0700, Owner::User, "is not a file"},
+      // The folders on the way to it: the user's or root's, sticky when others may write them.
+      {"", "folder", 0755, Owner::Root, nullptr},
+      {"", "folder", 01777, Owner::Root, nullptr},
+      {"", "folder", 0755, Owner::Other, "on the way to"},
+      {"", "folder", 0777, Owner::User, "on the way to"},
+      // What the program writes: the user's alone, root's too is not enough.
+      {"home/Outputs", "folder", 0755, Owner::User, nullptr},
+      {"home/Outputs", "folder", 0777, Owner::User, writable},
+      {"home/Outputs", "folder", 0700, Owner::Other, foreign},
+      {"home/Outputs", "folder", 0700, Owner::Root, foreign},
+      {"home/Outputs", "link", 0, Owner::User, link},
+      {"home/Outputs", "file", 0600, Owner::User, "is not a folder"},
+      {"home/Run", "folder", 0700, Owner::Other, foreign},
+      {"home/Run", "folder", 0770, Owner::User, writable},
+      {"home/LogQUILLON2007.txt", "file", 0644, Owner::User, nullptr},
+      {"home/LogQUILLON2007.txt", "file", 0644, Owner::Other, foreign},
+      {"home/LogQUILLON2007.txt", "file", 0666, Owner::User, writable},
+      {"home/Log.txt", "link", 0, Owner::User, link},
+      {"home/Masters/QUILLON2007.db-wal", "file", 0600, Owner::Other, foreign},
+      {"home/Masters/QUILLON2007.db-shm", "file", 0622, Owner::User, writable},
+      {"home/Masters/QUILLON2007.db.lock", "link", 0, Owner::User, link},
+      {"home/CalSpan.txt", "file", 0600, Owner::Other, foreign},
+      {"home/nsccl.20070115.pos", "file", 0666, Owner::User, writable},
+      {"home/nsccl.20070115.pos.part", "file", 0600, Owner::Other, foreign},
+      {"home/nsccl.20070115.oun", "link", 0, Owner::User, link},
+      {"home/spanit.part", "file", 0600, Owner::Other, foreign},
+      // Only read by the program: the trade folders (a terminal writes there) and the clearing
+      // house's parameter file.
+      {"home/Trades/NSED", "folder", 0777, Owner::Other, nullptr},
+      {"home/nsccl.20070115.s.spn", "file", 0666, Owner::Other, nullptr},
+  };
+  for (const Case& c : cases) {
+    TempFolder f;
+    const Installation inst = Installation::inFolder(f.file("home"));
+    { Database db(inst.databasePath, inst.home); }
+    const std::string path = *c.path ? f.file(c.path) : f.path();
+    if (*c.path && std::string(c.path) != "home/Trades/NSED") {
+      plant(path, c.kind, c.mode);
+    } else {
+      ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    }
+    const auto why = UnsafeInstallationReason(inst, playedOwners(path, c.owner));
+    const std::string name = std::string(c.path) + " " + c.kind + " " + std::to_string(c.mode);
+    if (!c.said) {
+      EXPECT_FALSE(why) << name << ": " << *why;
+      continue;
+    }
+    ASSERT_TRUE(why) << name;
+    // The message names the path and says what to do.
+    EXPECT_NE(why->find(path), std::string::npos) << name << ": " << *why;
+    EXPECT_NE(why->find(c.said), std::string::npos) << name << ": " << *why;
+    EXPECT_NE(why->find("start QUILLON2007 again."), std::string::npos) << *why;
+  }
+}
+
+TEST(Installation, ACalculatorOrOutputFolderPlantedByAnotherUserIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can start a child as another user";
+  TempFolder f;
+  ASSERT_EQ(::chmod(f.path().c_str(), 0755), 0);
+  const Installation inst = Installation::inFolder(f.file("home"));
+  { Database db(inst.databasePath, inst.home); }
+  // Once writable by everyone, another user plants a calculator and an open output folder.
+  ASSERT_EQ(::chmod(inst.home.c_str(), 0777), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::umask(0);
+    if (::setgid(kOther) != 0 || ::setuid(kOther) != 0) ::_exit(2);
+    const std::string spanit = inst.home + "/spanit";
+    const int fd = ::open(spanit.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0755);
+    if (fd < 0 || ::write(fd, "#!/bin/sh\n", 10) != 10) ::_exit(3);
+    ::close(fd);
+    ::_exit(::mkdir((inst.home + "/Outputs").c_str(), 0777) == 0 ? 0 : 4);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // The folder check's fix done: the rest is still refused, one path after the other.
+  ASSERT_EQ(::chmod(inst.home.c_str(), 0700), 0);
+  for (const std::string& planted : {inst.home + "/Outputs", inst.home + "/spanit"}) {
+    const auto why = UnsafeInstallationReason(inst);
+    ASSERT_TRUE(why) << planted;
+    EXPECT_NE(why->find(planted + " belongs to another user"), std::string::npos) << *why;
+    std::filesystem::remove(planted);
+  }
+  EXPECT_FALSE(UnsafeInstallationReason(inst));
+}
+
+TEST(SpanRunCheck, TheWayToTheCalculatorAndTheWorkFilesAreLookedAtAgainBeforeTheStart) {
+  struct Case {
+    const char* name;  // which of the run's files, "folder" for the installation folder
+    const char* kind;
+    mode_t mode;
+    Owner owner;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"spanit", "file", 0755, Owner::Root, false},  {"spanit", "file", 0700, Owner::Other, true},
+      {"spanit", "file", 0777, Owner::User, true},   {"spanit", "link", 0, Owner::User, true},
+      {"folder", "folder", 0777, Owner::User, true}, {"folder", "folder", 0700, Owner::Other, true},
+      {"script", "file", 0600, Owner::Other, true},  {"script", "link", 0, Owner::User, true},
+      {"position", "file", 0666, Owner::User, true}, {"result", "link", 0, Owner::User, true},
+      {"result", "file", 0600, Owner::User, false},
+  };
+  for (const Case& c : cases) {
+    TempFolder f;
+    const std::string home = f.file("home");
+    ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+    const SpanWorkFiles files = SpanWorkFilesOf(
+        home, Date{std::chrono::year{2007}, std::chrono::month{1}, std::chrono::day{15}});
+    const std::string name = c.name;
+    if (name != "spanit") plant(files.calculator, "file", 0700);
+    const std::string path = name == "spanit"     ? files.calculator
+                             : name == "script"   ? files.script
+                             : name == "position" ? files.position
+                             : name == "result"   ? files.result
+                                                  : home;
+    if (name == "folder") {
+      ASSERT_EQ(::chmod(home.c_str(), c.mode), 0);
+    } else {
+      plant(path, c.kind, c.mode);
+    }
+    const auto why = UnsafeSpanRunReason(files, playedOwners(path, c.owner));
+    EXPECT_EQ(why.has_value(), c.refused) << c.name << " " << c.kind << " " << std::oct << c.mode;
+    if (why) {
+      EXPECT_NE(why->find(path), std::string::npos) << *why;
+      EXPECT_NE(why->find("run the SPAN file again."), std::string::npos) << *why;
+    }
   }
 }
 
