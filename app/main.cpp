@@ -84,21 +84,25 @@ int main(int argc, char** argv) {
   // Whatever path or channel it came by, no second process opens a book that one has open.
   std::filesystem::create_directories(
       std::filesystem::path(inst.databasePath).parent_path().string(), ec);
-  BookLock bookLock(inst.databasePath);
-  if (!bookLock.tryLock()) {
-    return refuseToStart(bookLock.error().empty() ? "QUILLON2007 is running already on the book " +
-                                                        inst.databasePath + "."
-                                                  : bookLock.error());
-  }
-
-  endOnSignals(app);
-  // The SPAN run's calculator: the stand-in shipped beside the program, unless one is there.
-  PlaceSpanCalculator(inst.home,
-                      (QCoreApplication::applicationDirPath() + "/spancalc").toStdString());
+  // The lock follows the database file as well as its name, so that a second installation whose
+  // database is a link to this one's file is kept out too.
+  BookLock bookLock(inst.databasePath, SharedLockFolders());
+  auto bookHeld = [&] {
+    if (bookLock.tryLock()) return true;
+    refuseToStart(bookLock.error().empty()
+                      ? "QUILLON2007 is running already on the book " + inst.databasePath + "."
+                      : bookLock.error());
+    return false;
+  };
+  if (!bookHeld()) return 1;
 
   // The log of the windows before the main window, which keeps its own.
   clsLog startLog(inst.home);
   startLog.FileName(inst.logPath);
+  endOnSignals(app);
+  // The SPAN run's calculator: the stand-in shipped beside the program, unless one is there.
+  PlaceSpanCalculator(inst.home,
+                      (QCoreApplication::applicationDirPath() + "/spancalc").toStdString());
   QtAppPort port;
   // Before the main window: the windows it opens go with it, before the launchers do.
   AppWindowLaunchers launchers;
@@ -107,6 +111,9 @@ int main(int argc, char** argv) {
   StartupRoad road(
       inst, port, startLog,
       [&](const std::string& userName) {
+        // A book made at the login is held by its file only now, before its working copies are
+        // rebuilt.
+        if (!bookHeld()) return false;
         mdi = std::make_unique<frmMDI>(inst, launchers);
         mdi->setUserName(userName);
         channel.setWindow(mdi.get());

@@ -332,18 +332,20 @@ TEST(BookLock, OneProcessHoldsABookForTheWholeRun) {
   TempFolder f;
   const std::string db = f.file("QUILLON2007.db");
   const mode_t old = ::umask(022);
-  auto first = std::make_unique<BookLock>(db);
+  const std::string shared = f.file("shared");
+  ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+  auto first = std::make_unique<BookLock>(db, std::vector<std::string>{shared});
   const bool locked = first->tryLock();
   ::umask(old);
   ASSERT_TRUE(locked);
   EXPECT_EQ(modeOf(db + ".lock"), 0600u);
   // Another open of the lock file, in this process or another, finds the book held.
-  BookLock second(db);
+  BookLock second(db, {shared});
   EXPECT_FALSE(second.tryLock());
   EXPECT_TRUE(second.error().empty()) << second.error();
   const pid_t child = ::fork();
   if (child == 0) {
-    BookLock other(db);
+    BookLock other(db, {shared});
     ::_exit(other.tryLock() ? 1 : 0);
   }
   int status = -1;
@@ -355,11 +357,71 @@ TEST(BookLock, OneProcessHoldsABookForTheWholeRun) {
   EXPECT_TRUE(second.tryLock());
 }
 
+// Whether a second process, through `path`, can take the book.
+bool anotherProcessTakes(const std::string& path, const std::string& shared) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    BookLock other(path, {shared});
+    ::_exit(other.tryLock() ? 1 : 0);
+  }
+  int status = -1;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return true;
+  return WEXITSTATUS(status) != 0;
+}
+
+TEST(BookLock, TheLockFollowsTheFileThroughSymbolicAndHardLinks) {
+  TempFolder f;
+  const std::string shared = f.file("shared");
+  ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+  const std::string db = f.file("first/Masters/QUILLON2007.db");
+  { Database created(db, f.file("first")); }
+  const std::string symbolic = f.file("second/Masters/QUILLON2007.db");
+  const std::string hard = f.file("third/Masters/QUILLON2007.db");
+  std::filesystem::create_directories(f.file("second/Masters"));
+  std::filesystem::create_directories(f.file("third/Masters"));
+  ASSERT_EQ(::symlink(db.c_str(), symbolic.c_str()), 0);
+  ASSERT_EQ(::link(db.c_str(), hard.c_str()), 0);
+
+  auto first = std::make_unique<BookLock>(db, std::vector<std::string>{shared});
+  ASSERT_TRUE(first->tryLock()) << first->error();
+  EXPECT_TRUE(first->holdsFile());
+  for (const std::string& name : {symbolic, hard}) {
+    EXPECT_FALSE(anotherProcessTakes(name, shared)) << name;
+    BookLock other(name, {shared});
+    EXPECT_FALSE(other.tryLock()) << name;
+    EXPECT_TRUE(other.error().empty()) << other.error();
+  }
+  // Its end frees the book under every name, and takes its lock file with it.
+  first.reset();
+  EXPECT_TRUE(std::filesystem::is_empty(shared));
+  BookLock byLink(symbolic, {shared});
+  EXPECT_TRUE(byLink.tryLock()) << byLink.error();
+  EXPECT_FALSE(anotherProcessTakes(db, shared));
+  EXPECT_FALSE(anotherProcessTakes(hard, shared));
+}
+
+TEST(BookLock, ABookMadeAfterTheLockIsHeldByItsFileOnceItIsThere) {
+  TempFolder f;
+  const std::string shared = f.file("shared");
+  ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+  const std::string db = f.file("first/Masters/QUILLON2007.db");
+  std::filesystem::create_directories(f.file("first/Masters"));
+  BookLock first(db, {shared});
+  ASSERT_TRUE(first.tryLock());
+  EXPECT_FALSE(first.holdsFile());
+  { Database created(db, f.file("first")); }
+  ASSERT_TRUE(first.tryLock());
+  EXPECT_TRUE(first.holdsFile());
+  const std::string hard = f.file("QUILLON2007.db");
+  ASSERT_EQ(::link(db.c_str(), hard.c_str()), 0);
+  EXPECT_FALSE(anotherProcessTakes(hard, shared));
+}
+
 TEST(BookLock, ALinkInPlaceOfTheLockFileIsNotFollowed) {
   TempFolder f;
   const std::string db = f.file("QUILLON2007.db");
   ASSERT_EQ(::symlink(f.file("elsewhere").c_str(), (db + ".lock").c_str()), 0);
-  BookLock lock(db);
+  BookLock lock(db, {f.path()});
   EXPECT_FALSE(lock.tryLock());
   EXPECT_FALSE(lock.error().empty());
   EXPECT_FALSE(std::filesystem::exists(f.file("elsewhere")));

@@ -193,6 +193,72 @@ TEST(SecondCopy, LocksAndChannelAreTheUsersAloneWhenTheRuntimeFolderIsShared) {
   EXPECT_TRUE(first.waitForFinished(15000));
 }
 
+// What a started program says on its standard error until `until` shows or it ends.
+QByteArray saidUntil(QProcess& p, const QByteArray& until, int ms) {
+  QByteArray said;
+  waitFor(
+      [&] {
+        p.waitForReadyRead(50);
+        said += p.readAllStandardError();
+        return said.contains(until) || p.state() != QProcess::Running;
+      },
+      ms);
+  return said;
+}
+
+TEST(SecondCopy, ASecondInstallationWhoseDatabaseIsALinkToTheFirstsIsRefused) {
+  for (const bool hardLink : {false, true}) {
+    QTemporaryDir base, runtime;
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString home = base.filePath("first");
+    const std::string db = (home + "/Masters/QUILLON2007.db").toStdString();
+    { Database created(db, home.toStdString()); }
+    const QString other = base.filePath("second");
+    ASSERT_TRUE(QDir().mkpath(other + "/Masters"));
+    const QString linked = other + "/Masters/QUILLON2007.db";
+    const std::string linkName = linked.toStdString();
+    ASSERT_EQ(
+        hardLink ? ::link(db.c_str(), linkName.c_str()) : ::symlink(db.c_str(), linkName.c_str()),
+        0);
+
+    QProcess first;
+    first.setProcessEnvironment(programEnvironment(home, runtime.path()));
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start(QUILLON_PROGRAM, {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+          return !QDir(runtime.path())
+                      .entryList({"quillon2007.book.*.lock"}, QDir::Files)
+                      .isEmpty();
+        },
+        20000));
+    struct stat before {};
+    ASSERT_EQ(::stat(db.c_str(), &before), 0);
+
+    QProcess second;
+    second.setProcessEnvironment(programEnvironment(other, runtime.path()));
+    second.start(QUILLON_PROGRAM, {});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    const QByteArray said = saidUntil(second, "running already", 10000);
+    EXPECT_TRUE(
+        said.contains("QUILLON2007 is running already on the book " + linked.toUtf8() + "."))
+        << (hardLink ? "hard link: " : "symbolic link: ") << said.toStdString();
+    second.kill();
+    second.waitForFinished(5000);
+    // The first copy's book was left as it was.
+    EXPECT_EQ(first.state(), QProcess::Running);
+    struct stat after {};
+    ASSERT_EQ(::stat(db.c_str(), &after), 0);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_FALSE(QFile::exists(linked + "-wal"));
+    first.terminate();
+    EXPECT_TRUE(first.waitForFinished(15000));
+  }
+}
+
 TEST(SecondCopy, AnInstallationOthersCanWriteIsRefused) {
   QTemporaryDir home, runtime;
   QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
