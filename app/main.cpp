@@ -99,6 +99,15 @@ int main(int argc, char** argv) {
   // The log of the windows before the main window, which keeps its own.
   clsLog startLog(inst.home);
   startLog.FileName(inst.logPath);
+  // A book copied in with everyone's read rights is made the user's alone.
+  const BookPrivacy privacy = MakeBookPrivate(inst);
+  if (privacy.refusal) return refuseToStart(*privacy.refusal);
+  if (!privacy.changed.empty()) {
+    std::string list;
+    for (const std::string& c : privacy.changed) list += (list.empty() ? "" : ", ") + c;
+    startLog.LogStamped("Made readable by its owner only : " + list);
+  }
+
   endOnSignals(app);
   // The SPAN run's calculator: the stand-in shipped beside the program, unless one is there.
   PlaceSpanCalculator(inst.home,

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -135,6 +137,43 @@ std::optional<std::string> UnsafeInstallationReason(const Installation& inst,
     if (auto r = UnsafeEntryReason(e.path, e.what, e.kind, false, owners, kStartAgain)) return r;
   }
   return UnsafeProgramPathReason(inst.home + "/spanit", "The SPAN calculator", owners, kStartAgain);
+}
+
+BookPrivacy MakeBookPrivate(const Installation& inst, ModeChanger changeMode) {
+  struct Entry {
+    std::string path;
+    const char* what;
+    bool folder;
+  };
+  std::vector<Entry> entries{{inst.home, "The installation folder", true}};
+  const std::string masters = std::filesystem::path(inst.databasePath).parent_path().string();
+  if (!masters.empty()) entries.push_back({masters, "The database folder", true});
+  entries.push_back({inst.databasePath, "The database", false});
+  for (const char* suffix : {"-wal", "-shm", "-journal", ".lock"}) {
+    entries.push_back({inst.databasePath + suffix, "The database's companion", false});
+  }
+  BookPrivacy result;
+  for (const Entry& e : entries) {
+    struct stat st {};
+    if (::lstat(e.path.c_str(), &st) != 0 || st.st_uid != ::geteuid()) continue;
+    if (e.folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) continue;
+    const mode_t old = st.st_mode & 07777;
+    if ((old & 077) == 0) continue;
+    const mode_t mode = old & 0700;
+    if (changeMode(e.path.c_str(), mode) != 0) {
+      const std::string fix = e.folder ? "chmod 700 " : "chmod 600 ";
+      result.refusal = std::string(e.what) + " " + e.path +
+                       " can be read by other users and its permissions cannot be changed (" +
+                       std::strerror(errno) + "). Make it yours alone (" + fix + e.path +
+                       ") and start QUILLON2007 again.";
+      return result;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, " (%04o -> %04o)", static_cast<unsigned>(old),
+                  static_cast<unsigned>(mode));
+    result.changed.push_back(e.path + text);
+  }
+  return result;
 }
 
 bool IsPrivateFolder(const std::string& folder) {

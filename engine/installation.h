@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +34,21 @@ struct Installation {
 // are only read.
 std::optional<std::string> UnsafeInstallationReason(
     const Installation& inst, const FileOwners& owners = FileOwners::ofProcess());
+
+// What the start-up did to keep the book its owner's alone: the paths whose modes it changed
+// ("path (0644 -> 0600)"), or why it refuses to start.
+struct BookPrivacy {
+  std::vector<std::string> changed;
+  std::optional<std::string> refusal;
+};
+using ModeChanger = int (*)(const char* path, mode_t mode);
+
+// Takes away the rights of group and others from the database and its companions (-wal, -shm,
+// -journal, .lock: 0600) and from the installation folder and the database's folder (0700) where
+// they are the user's: a plain copy leaves a book that everyone can read. Links are not followed.
+// A mode that cannot be changed refuses the start, naming the path and the fix. `changeMode` is
+// chmod; tests replace it.
+BookPrivacy MakeBookPrivate(const Installation& inst, ModeChanger changeMode = ::chmod);
 
 // The folder of the single-instance lock and channel: the user's runtime folder when it is the
 // user's own and private (mode 0700), otherwise "Run" in the installation folder, created 0700.

@@ -259,6 +259,45 @@ TEST(SecondCopy, ASecondInstallationWhoseDatabaseIsALinkToTheFirstsIsRefused) {
   }
 }
 
+TEST(StartUp, ACopiedBookIsMadeTheOwnersAloneAndThatIsLoggedOnce) {
+  QTemporaryDir base, runtime;
+  QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QString home = base.filePath("home");
+  const std::string db = (home + "/Masters/QUILLON2007.db").toStdString();
+  { Database created(db, home.toStdString()); }
+  // What a plain copy leaves.
+  for (const auto& [path, mode] : {std::pair{home, 0755}, std::pair{home + "/Masters", 0755},
+                                   std::pair{QString::fromStdString(db), 0644}}) {
+    ASSERT_EQ(::chmod(path.toLocal8Bit().constData(), static_cast<mode_t>(mode)), 0);
+  }
+  const QString log = home + "/LogQUILLON2007.txt";
+  const QByteArray said = "Made readable by its owner only : ";
+  auto logged = [&] {
+    QFile f(log);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().count(said) : 0;
+  };
+  for (int run = 1; run <= 2; ++run) {
+    QProcess p;
+    p.setProcessEnvironment(programEnvironment(home, runtime.path()));
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QUILLON_PROGRAM, {});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    ASSERT_TRUE(
+        waitFor([&] { return QFile::exists(home + "/Masters/QUILLON2007.db.lock"); }, 20000));
+    if (run == 1) {
+      EXPECT_TRUE(waitFor([&] { return logged() == 1; }, 10000));
+    }
+    QThread::msleep(300);
+    EXPECT_EQ(modeOf(home), 0700u);
+    EXPECT_EQ(modeOf(home + "/Masters"), 0700u);
+    EXPECT_EQ(modeOf(QString::fromStdString(db)), 0600u);
+    // Said once, at the start that changed them.
+    EXPECT_EQ(logged(), 1) << "run " << run;
+    p.terminate();
+    EXPECT_TRUE(p.waitForFinished(15000));
+  }
+}
+
 TEST(SecondCopy, AnInstallationOthersCanWriteIsRefused) {
   QTemporaryDir home, runtime;
   QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

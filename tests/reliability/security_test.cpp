@@ -5,7 +5,9 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "carryforward.h"
 #include "database.h"
 #include "expenses.h"
+#include "installation.h"
 #include "numbers.h"
 #include "saving.h"
 #include "settings.h"
@@ -67,6 +70,61 @@ TEST(OwnerOnly, TheFoldersAndFilesOfANewDatabaseAreTheOwnersAlone) {
   }
   // A folder that was there already is left as its owner made it.
   EXPECT_EQ(modeOf(t.path()), 0755u);
+}
+
+void fileWithMode(const std::string& path, mode_t mode) {
+  { std::ofstream(path) << "x"; }
+  ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+TEST(OwnerOnly, ACopiedBookIsMadeTheOwnersAloneAtStartOrRefused) {
+  test::TempFolder t;
+  const Installation inst = Installation::inFolder(t.file("home"));
+  { Database db(inst.databasePath, inst.home); }
+  const std::string masters = inst.home + "/Masters";
+  const std::string db = inst.databasePath;
+  // What a plain copy leaves: everyone may read the book and enter its folders.
+  for (const std::string& companion : {db + "-wal", db + "-shm", db + ".lock"}) {
+    fileWithMode(companion, 0644);
+  }
+  const std::string outside = t.file("outside.txt");
+  fileWithMode(outside, 0644);
+  ASSERT_EQ(::symlink(outside.c_str(), (db + "-journal").c_str()), 0);
+  for (const auto& [path, mode] : {std::pair{inst.home, 0755}, std::pair{masters, 0755},
+                                   std::pair{db, 0644}, std::pair{inst.home + "/Trades", 0755}}) {
+    ASSERT_EQ(::chmod(path.c_str(), static_cast<mode_t>(mode)), 0);
+  }
+  // A change that cannot be made refuses the start and says how to mend it.
+  const BookPrivacy refused = MakeBookPrivate(inst, [](const char*, mode_t) {
+    errno = EROFS;
+    return -1;
+  });
+  ASSERT_TRUE(refused.refusal);
+  EXPECT_NE(refused.refusal->find(inst.home + " can be read by other users"), std::string::npos)
+      << *refused.refusal;
+  EXPECT_NE(refused.refusal->find("(chmod 700 " + inst.home + ") and start QUILLON2007 again."),
+            std::string::npos)
+      << *refused.refusal;
+  EXPECT_EQ(modeOf(db), 0644u);
+
+  const BookPrivacy made = MakeBookPrivate(inst);
+  EXPECT_FALSE(made.refusal) << *made.refusal;
+  EXPECT_EQ(made.changed,
+            (std::vector<std::string>{inst.home + " (0755 -> 0700)", masters + " (0755 -> 0700)",
+                                      db + " (0644 -> 0600)", db + "-wal (0644 -> 0600)",
+                                      db + "-shm (0644 -> 0600)", db + ".lock (0644 -> 0600)"}));
+  for (const std::string& file : {db, db + "-wal", db + "-shm", db + ".lock"}) {
+    EXPECT_EQ(modeOf(file), 0600u) << file;
+  }
+  EXPECT_EQ(modeOf(inst.home), 0700u);
+  EXPECT_EQ(modeOf(masters), 0700u);
+  // A link is not followed; the trade folders, which a terminal writes, are left alone.
+  EXPECT_EQ(modeOf(outside), 0644u);
+  EXPECT_EQ(modeOf(inst.home + "/Trades"), 0755u);
+  // Nothing left to change: the next start says nothing.
+  const BookPrivacy again = MakeBookPrivate(inst);
+  EXPECT_FALSE(again.refusal);
+  EXPECT_TRUE(again.changed.empty());
 }
 
 // Every statement the connection runs, as written (its bound values are not part of the text).
