@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -295,6 +297,47 @@ TEST(StartUp, ACopiedBookIsMadeTheOwnersAloneAndThatIsLoggedOnce) {
     EXPECT_EQ(logged(), 1) << "run " << run;
     p.terminate();
     EXPECT_TRUE(p.waitForFinished(15000));
+  }
+}
+
+TEST(StartUp, ACalculatorAndOutputFolderPlantedByAnotherUserAreRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can start a child as another user";
+  QTemporaryDir base, runtime;
+  QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  ASSERT_EQ(::chmod(base.path().toLocal8Bit().constData(), 0755), 0);
+  const QString home = base.filePath("home");
+  { Database created((home + "/Masters/QUILLON2007.db").toStdString(), home.toStdString()); }
+  const std::string spanit = (home + "/spanit").toStdString();
+  const std::string outputs = (home + "/Outputs").toStdString();
+  // While the installation folder was open to all, another user planted both.
+  ASSERT_EQ(::chmod(home.toLocal8Bit().constData(), 0777), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::umask(0);
+    if (::setgid(4242) != 0 || ::setuid(4242) != 0) ::_exit(2);
+    const int fd = ::open(spanit.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0755);
+    if (fd < 0 || ::write(fd, "#!/bin/sh\n", 10) != 10) ::_exit(3);
+    ::close(fd);
+    ::_exit(::mkdir(outputs.c_str(), 0777) == 0 ? 0 : 4);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // The fix the folder check asked for; the planted paths are refused one after the other.
+  ASSERT_EQ(::chmod(home.toLocal8Bit().constData(), 0700), 0);
+  for (const std::string& planted : {outputs, spanit}) {
+    QProcess p;
+    p.setProcessEnvironment(programEnvironment(home, runtime.path()));
+    p.start(QUILLON_PROGRAM, {});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    const QByteArray said = saidUntil(p, "again.", 10000);
+    EXPECT_TRUE(said.contains(QByteArray::fromStdString(planted + " belongs to another user")))
+        << said.toStdString();
+    p.kill();
+    p.waitForFinished(5000);
+    // It stopped at its message, before the book's lock.
+    EXPECT_FALSE(QFile::exists(home + "/Masters/QUILLON2007.db.lock"));
+    std::filesystem::remove(planted);
   }
 }
 
