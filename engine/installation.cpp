@@ -140,22 +140,26 @@ std::optional<std::string> UnsafeInstallationReason(const Installation& inst,
 }
 
 BookPrivacy MakeBookPrivate(const Installation& inst, ModeChanger changeMode) {
+  // The folders and the database are taken as the start-up check took them, through a link (its
+  // target was found the user's); the companions only as they are.
   struct Entry {
     std::string path;
     const char* what;
     bool folder;
+    bool throughLink;
   };
-  std::vector<Entry> entries{{inst.home, "The installation folder", true}};
+  std::vector<Entry> entries{{inst.home, "The installation folder", true, true}};
   const std::string masters = std::filesystem::path(inst.databasePath).parent_path().string();
-  if (!masters.empty()) entries.push_back({masters, "The database folder", true});
-  entries.push_back({inst.databasePath, "The database", false});
+  if (!masters.empty()) entries.push_back({masters, "The database folder", true, true});
+  entries.push_back({inst.databasePath, "The database", false, true});
   for (const char* suffix : {"-wal", "-shm", "-journal", ".lock"}) {
-    entries.push_back({inst.databasePath + suffix, "The database's companion", false});
+    entries.push_back({inst.databasePath + suffix, "The database's companion", false, false});
   }
   BookPrivacy result;
   for (const Entry& e : entries) {
     struct stat st {};
-    if (::lstat(e.path.c_str(), &st) != 0 || st.st_uid != ::geteuid()) continue;
+    const int rc = e.throughLink ? ::stat(e.path.c_str(), &st) : ::lstat(e.path.c_str(), &st);
+    if (rc != 0 || st.st_uid != ::geteuid()) continue;
     if (e.folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) continue;
     const mode_t old = st.st_mode & 07777;
     if ((old & 077) == 0) continue;

@@ -125,6 +125,12 @@ TEST(OwnerOnly, ACopiedBookIsMadeTheOwnersAloneAtStartOrRefused) {
   const BookPrivacy again = MakeBookPrivate(inst);
   EXPECT_FALSE(again.refusal);
   EXPECT_TRUE(again.changed.empty());
+  // An installation reached through a link, as the start-up check takes it, is mended too.
+  ASSERT_EQ(::symlink(inst.home.c_str(), t.file("link").c_str()), 0);
+  ASSERT_EQ(::chmod(db.c_str(), 0640), 0);
+  const BookPrivacy linked = MakeBookPrivate(Installation::inFolder(t.file("link")));
+  EXPECT_EQ(linked.changed.size(), 1u);
+  EXPECT_EQ(modeOf(db), 0600u);
 }
 
 // Every statement the connection runs, as written (its bound values are not part of the text).
