@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 #include <cstdlib>
 #include <memory>
 
@@ -26,6 +27,7 @@
 #include "frmsettings.h"
 #include "frmshortcuts.h"
 #include "gridhelpers.h"
+#include "qtappport.h"
 #include "settings.h"
 #include "testdb.h"
 #include "userpasswords.h"
@@ -337,6 +339,50 @@ TEST_F(AdminWindows, ScriptMasterPicksRowsRefusesBadNumbersAndPrintsTheList) {
   ASSERT_EQ(inst.app.boxes.size(), 1u);
   EXPECT_EQ(inst.app.boxes[0].text.rfind("Error : ", 0), 0u);
   EXPECT_FALSE(std::filesystem::exists(inst.folder.path() + "/missing"));
+  w->close();
+}
+
+// A bad entry typed into a number box, each message shown as a real box (which takes the focus
+// from the box, as on the desktop) and answered: one message per bad entry, whether the change
+// check or the check on leaving the box finds it.
+TEST_F(AdminWindows, ScriptMasterSaysOnceWhatIsWrongWithANumberBox) {
+  frmScriptMaster* w = open<frmScriptMaster>();
+  w->activateWindow();
+  settle();
+  QtAppPort desktop(w);
+  inst.app.onMsgBox = [&] {
+    QTimer::singleShot(0, [] {
+      if (QWidget* box = QApplication::activeModalWidget()) {
+        QTest::keyClick(box, Qt::Key_Return);
+      }
+    });
+    desktop.MsgBox(inst.app.boxes.back().text);
+  };
+  w->MSHFlexGrid1->setCurrentCell(1, 0);
+  settle();
+  QLineEdit* lot = w->numberBoxes[0];
+  const QString stored = lot->text();
+  struct Case {
+    const char* typed;
+    bool leave;  // Tab out of the box after typing
+  };
+  // "x": the change check; every step of "9999999999" is a number, so only leaving the box finds
+  // that it does not fit.
+  for (const Case& c : {Case{"x", false}, Case{"9999999999", true}}) {
+    SCOPED_TRACE(c.typed);
+    lot->setFocus();
+    settle();
+    ASSERT_TRUE(lot->hasFocus());
+    lot->selectAll();
+    inst.app.boxes.clear();
+    QTest::keyClicks(lot, c.typed);
+    if (c.leave) QTest::keyClick(lot, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(inst.app.boxTexts(), std::vector<std::string>{"Input Numeric Value >= 0 Only"});
+    EXPECT_EQ(lot->text(), stored);
+    EXPECT_TRUE(lot->hasFocus());
+  }
+  inst.app.onMsgBox = nullptr;
   w->close();
 }
 
