@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 #include "frmabout.h"
 #include "frmcharges.h"
@@ -422,6 +424,50 @@ TEST_F(AdminWindows, ColumnProfilesShowTheirEmptyStateAndSaveTheMarkedSelection)
   ASSERT_EQ(w->List2->count(), 1);
   EXPECT_EQ(w->List2->item(0)->text(), "CODE");
   w->close();
+}
+
+// The shortcut list warns of nothing as it is built and shown, and each meaning starts at one
+// TAB stop: the first ink right of the widest key ("Ctl+Tab") is at the same place in every line.
+TEST_F(AdminWindows, TheShortcutListLinesUpItsMeaningsWithoutAWarning) {
+  static std::vector<std::string> warnings;
+  warnings.clear();
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        warnings.push_back(text.toStdString());
+      });
+  frmShortCuts* keys = open<frmShortCuts>();
+  QImage picture = keys->List1->viewport()->grab().toImage();
+  qInstallMessageHandler(previous);
+  for (const std::string& w : warnings) {
+    EXPECT_EQ(w.find("Unknown property"), std::string::npos) << w;
+  }
+
+  const QColor paper = keys->List1->viewport()->palette().color(QPalette::Base);
+  const qreal scale = picture.devicePixelRatio();
+  const int from = static_cast<int>(
+      (QFontMetrics(keys->List1->font()).horizontalAdvance("Ctl+Tab") + 4) * scale);
+  std::set<int> starts;
+  int rows = 0;
+  for (int r = 0; r < keys->List1->count(); ++r) {
+    if (keys->List1->item(r)->text().isEmpty()) continue;
+    const QRect row = keys->List1->visualItemRect(keys->List1->item(r));
+    if (row.bottom() * scale >= picture.height()) break;  // below the visible part
+    ++rows;
+    int start = -1;
+    for (int x = from; x < picture.width() && start < 0; ++x) {
+      for (int y = static_cast<int>(row.top() * scale); y < row.bottom() * scale; ++y) {
+        if (qGray(picture.pixel(x, y)) < qGray(paper.rgb()) - 80) {
+          start = x;
+          break;
+        }
+      }
+    }
+    starts.insert(start);
+  }
+  EXPECT_GT(rows, 15);
+  EXPECT_EQ(starts.size(), 1u);
+  EXPECT_GT(*starts.begin(), from);
+  keys->close();
 }
 
 TEST_F(AdminWindows, AboutAndShortcutsShowTheirTexts) {
