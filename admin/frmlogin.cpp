@@ -248,6 +248,7 @@ void frmLogin::cmdCancel_Click() {
     emit cancelled();
   } else {
     showMode(Mode::Login);
+    focusBox(txtUserName);
   }
 }
 
@@ -256,6 +257,7 @@ void frmLogin::cmdChangeUserName_Click() {
   const Mode m = mode();
   if (m == Mode::Login) {
     showMode(Mode::ChangeUserName);
+    focusBox(txtNewUserName);
     return;
   }
   if (m != Mode::ChangeUserName) return;
@@ -278,6 +280,7 @@ void frmLogin::cmdChangeUserName_Click() {
     users_->ChangeUserName(user, newUser);
     port_.MsgBox("User Name Successfully Changed");
     showMode(Mode::Login);
+    focusBox(txtUserName);
   } catch (...) {
     failure("LOGINCHANGEUSERNAME");
   }
@@ -288,6 +291,7 @@ void frmLogin::cmdChangePassword_Click() {
   const Mode m = mode();
   if (m == Mode::Login) {
     showMode(Mode::ChangePassword);
+    focusBox(txtNewPassword);
     return;
   }
   if (m != Mode::ChangePassword) return;
@@ -310,9 +314,16 @@ void frmLogin::cmdChangePassword_Click() {
     users_->ChangePassword(boxText(txtUserName), newPassword);
     port_.MsgBox("Password Successfully Changed");
     showMode(Mode::Login);
+    focusBox(txtPassword);
   } catch (...) {
     failure("LOGINCHANGEPASSWORD");
   }
+}
+
+void frmLogin::focusBox(QLineEdit* box) {
+  // The box the user types into next, its text selected to be typed over; the texts stay.
+  box->setFocus();
+  box->selectAll();
 }
 
 void frmLogin::loginFailed() {

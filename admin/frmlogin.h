@@ -74,6 +74,7 @@ class frmLogin : public QDialog {
  private:
   void showMode(Mode m);
   void CreateFirstUser();
+  void focusBox(QLineEdit* box);
   void loginFailed();
   void failure(const std::string& tag);
   void Unload();

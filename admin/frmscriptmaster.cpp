@@ -198,17 +198,23 @@ void frmScriptMaster::restoreFromGrid(int box) {
 void frmScriptMaster::numberEdited(int box) {
   if (restoring_) return;
   if (!isNumeric(numberBoxes[static_cast<size_t>(box)]->text().toStdString())) {
-    ctx_.state.app.MsgBox("Input Numeric Value >= 0 Only");
-    restoreFromGrid(box);
+    refuse(box);
   }
 }
 
 void frmScriptMaster::numberLeft(int box) {
   if (restoring_) return;
   if (!scriptNumberAcceptable(numberBoxes[static_cast<size_t>(box)]->text().toStdString())) {
-    ctx_.state.app.MsgBox("Input Numeric Value >= 0 Only");
-    restoreFromGrid(box);
+    refuse(box);
   }
+}
+
+void frmScriptMaster::refuse(int box) {
+  // The message box takes the focus from the number box while its text is still bad: that
+  // focus-out is no new entry and says nothing again.
+  restoring_ = true;
+  ctx_.state.app.MsgBox("Input Numeric Value >= 0 Only");
+  restoreFromGrid(box);
 }
 
 void frmScriptMaster::cmdAdd1_Click() {

@@ -62,6 +62,8 @@ class frmScriptMaster : public QDialog {
   void restoreFromGrid(int box);
   void numberEdited(int box);
   void numberLeft(int box);
+  // "Input Numeric Value >= 0 Only", once, then the box is restored from the grid.
+  void refuse(int box);
   template <typename Command>
   void run(const char* tag, Command command);
 

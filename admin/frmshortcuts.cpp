@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "tabstopdelegate.h"
+
 namespace quillon {
 
 const QStringList& frmShortCuts::lines() {
@@ -57,8 +59,7 @@ frmShortCuts::frmShortCuts(ShellContext& ctx, QWidget* parent) : QDialog(parent)
   List1->addItems(lines());
   // TAB stops a little wider than the widest key, so the meanings line up in a column.
   const QFontMetrics metrics(List1->font());
-  List1->setStyleSheet(
-      QString("QListWidget { tab-stop: %1px; }").arg(metrics.horizontalAdvance("Ctl+Tab  ")));
+  List1->setItemDelegate(new TabStopDelegate(metrics.horizontalAdvance("Ctl+Tab  "), List1));
   List1->installEventFilter(this);
   auto* all = new QVBoxLayout(this);
   all->addWidget(List1);

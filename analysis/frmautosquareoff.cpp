@@ -1,5 +1,6 @@
 #include "frmautosquareoff.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -94,13 +96,13 @@ frmAutoSquareOff::frmAutoSquareOff(ShellContext& ctx, QWidget* parent)
     return file.toStdString();
   };
 
-  connect(DTPicker1, &QDateEdit::dateChanged, this, [this] {
-    try {
-      FillAutoSqareOff();
-    } catch (...) {
-      ctx_.state.poLog.LogError(std::current_exception(), "AUTOSQUAREOFFLOAD");
-    }
-  });
+  connect(DTPicker1, &QDateEdit::dateChanged, this, &frmAutoSquareOff::DTPicker1_Click);
+  // A click on the picker fills the lists too, when it leaves the date as it was: on its text,
+  // on its button, or on a day of its calendar.
+  DTPicker1->installEventFilter(this);
+  if (QLineEdit* text = DTPicker1->findChild<QLineEdit*>()) text->installEventFilter(this);
+  connect(DTPicker1->calendarWidget(), &QCalendarWidget::clicked, this,
+          &frmAutoSquareOff::DTPicker1_Click);
   connect(comExpirySheet, &QComboBox::activated, this, [this] { comExpirySheet_Click(); });
   connect(cmdSquareOff, &QPushButton::clicked, this, &frmAutoSquareOff::cmdSquareOff_Click);
   connect(cmdExit, &QPushButton::clicked, this, &QWidget::close);
@@ -195,7 +197,20 @@ void frmAutoSquareOff::cmdSquareOff_Click() {
   }
 }
 
+void frmAutoSquareOff::DTPicker1_Click() {
+  try {
+    FillAutoSqareOff();
+  } catch (...) {
+    ctx_.state.poLog.LogError(std::current_exception(), "AUTOSQUAREOFFLOAD");
+  }
+}
+
 bool frmAutoSquareOff::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == DTPicker1 || watched->parent() == DTPicker1) &&
+      event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    DTPicker1_Click();
+  }
   if (watched == txtBhavcopyPath && event->type() == QEvent::MouseButtonDblClick) {
     txtBhavcopyPath_DblClick();
     return true;

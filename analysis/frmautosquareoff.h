@@ -28,6 +28,8 @@ class frmAutoSquareOff : public QDialog {
   ~frmAutoSquareOff() override;
 
   void FillAutoSqareOff();
+  // A change of the picker's date or a click on it: FillAutoSqareOff, its failure logged.
+  void DTPicker1_Click();
   void comExpirySheet_Click();
   void txtBhavcopyPath_DblClick();
   void cmdSquareOff_Click();

@@ -172,6 +172,7 @@ void frmNetPosition::ExportNetPositionToExcel(const std::string& FileName) {
     book.boldRow(3);
     book.boldRow(rows + 2);
     book.save(FileName);
+    state.app.setStatusText(1, "Exported : " + FileName);
   } catch (const QuillonError& e) {
     state.poLog.LogError(e, "NETPOSITIONEXPORT");
     if (e.number() == WorkbookWriter::NotCreated) {

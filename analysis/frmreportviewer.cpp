@@ -216,7 +216,10 @@ void frmReportViewer::cmdExport_Click() {
 }
 
 bool frmReportViewer::exportPdf(const std::string& path) {
-  if (document_->writePdf(QString::fromStdString(path))) return true;
+  if (document_->writePdf(QString::fromStdString(path))) {
+    ctx_.state.app.setStatusText(1, "Exported : " + path);
+    return true;
+  }
   ctx_.state.app.MsgBox("Unable to write " + path, MsgButtons::OK, MsgIcon::Critical);
   return false;
 }

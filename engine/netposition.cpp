@@ -139,34 +139,17 @@ void build(AppState& state, int32_t from, int32_t to) {
   for (std::size_t i = 0; i < sheets.size(); ++i) byKey.emplace(sheets[i].sheet, i);
 
   if (from <= to && !sheets.empty()) {
-    // The date sort key narrows the read to the range (through its index); each trade's own date
-    // text then decides, as it is what the trade track shows. Trades of sheets that no longer
-    // exist are passed over.
-    // A range that holds every trade of the book is read straight through the table, which is
-    // quicker than through the index when nearly every row is wanted.
-    // (Each bound is read on its own: a query asking for both would scan the table.)
-    const auto bound = [&db](const char* sql, int64_t& value) {
-      RawQuery q(db, sql);
-      if (!q.step() || sqlite3_column_type(q.get(), 0) != SQLITE_INTEGER) return false;
-      value = sqlite3_column_int64(q.get(), 0);
-      return true;
-    };
-    int64_t first = 0;
-    int64_t last = 0;
-    const bool wholeBook = bound("SELECT MIN([DatedSort]) FROM [TempTrack]", first) &&
-                           bound("SELECT MAX([DatedSort]) FROM [TempTrack]", last) &&
-                           from <= first && to >= last;
-    RawQuery trades(db, wholeBook
-                            ? "SELECT [Sheet], [Dated], [F_O], [Strike], [Units], [Traded] FROM "
-                              "[TempTrack] NOT INDEXED WHERE [DatedSort] BETWEEN ? AND ?"
-                            : "SELECT [Sheet], [Dated], [F_O], [Strike], [Units], [Traded] FROM "
-                              "[TempTrack] WHERE [DatedSort] BETWEEN ? AND ?");
+    // Every trade of the table, in the table's own order (which gives the rows their order
+    // within a sheet, whatever the range): a trade counts by its own date text alone, the date
+    // the trade track shows, not by its sort key. Trades of sheets that no longer exist are
+    // passed over.
+    RawQuery trades(db,
+                    "SELECT [Sheet], [Dated], [F_O], [Strike], [Units], [Traded] FROM "
+                    "[TempTrack] NOT INDEXED");
     SQLite::Statement optionMark(
         db.sql(),
         "SELECT [Price] FROM [TempSheets] WHERE [C_P] = ? AND [Strike] = ? AND [Sheet] = ?");
     sqlite3_stmt* q = trades.get();
-    sqlite3_bind_int(q, 1, from);
-    sqlite3_bind_int(q, 2, to);
     while (trades.step()) {
       const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
       if (key == nullptr) continue;

@@ -207,7 +207,6 @@ void frmTrack::Form_Load() {
   selectChosen();
   strikeChosen();
   cmdDelete_->setEnabled(false);
-  for (int c = 0; c < 8; ++c) FlexGridTrack_->setColumnWidth(c, twipsToPixelsX(kWidths[c], this));
   cmdOK_Click();
 }
 
@@ -266,6 +265,13 @@ void frmTrack::cmdOK_Click() {
       cmdDelete_->setEnabled(false);
     } else {
       model_->reset(std::move(found));
+      // A reset of the model drops the header's widths: they are given again at every View.
+      for (int c = 0; c < 8; ++c) {
+        FlexGridTrack_->setColumnWidth(c, twipsToPixelsX(kWidths[c], this));
+      }
+      // The first trade is the current row, as in every grid of the program, so Delete acts on
+      // the list without a click into it first.
+      FlexGridTrack_->setCurrentIndex(model_->index(0, 0));
       lblCount_->setText(QString::number(static_cast<qulonglong>(n)));
       cmdDelete_->setEnabled(true);
     }

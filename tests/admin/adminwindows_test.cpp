@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,8 +16,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 #include "frmabout.h"
 #include "frmcharges.h"
@@ -26,6 +29,7 @@
 #include "frmsettings.h"
 #include "frmshortcuts.h"
 #include "gridhelpers.h"
+#include "qtappport.h"
 #include "settings.h"
 #include "testdb.h"
 #include "userpasswords.h"
@@ -340,6 +344,50 @@ TEST_F(AdminWindows, ScriptMasterPicksRowsRefusesBadNumbersAndPrintsTheList) {
   w->close();
 }
 
+// A bad entry typed into a number box, each message shown as a real box (which takes the focus
+// from the box, as on the desktop) and answered: one message per bad entry, whether the change
+// check or the check on leaving the box finds it.
+TEST_F(AdminWindows, ScriptMasterSaysOnceWhatIsWrongWithANumberBox) {
+  frmScriptMaster* w = open<frmScriptMaster>();
+  w->activateWindow();
+  settle();
+  QtAppPort desktop(w);
+  inst.app.onMsgBox = [&] {
+    QTimer::singleShot(0, [] {
+      if (QWidget* box = QApplication::activeModalWidget()) {
+        QTest::keyClick(box, Qt::Key_Return);
+      }
+    });
+    desktop.MsgBox(inst.app.boxes.back().text);
+  };
+  w->MSHFlexGrid1->setCurrentCell(1, 0);
+  settle();
+  QLineEdit* lot = w->numberBoxes[0];
+  const QString stored = lot->text();
+  struct Case {
+    const char* typed;
+    bool leave;  // Tab out of the box after typing
+  };
+  // "x": the change check; every step of "9999999999" is a number, so only leaving the box finds
+  // that it does not fit.
+  for (const Case& c : {Case{"x", false}, Case{"9999999999", true}}) {
+    SCOPED_TRACE(c.typed);
+    lot->setFocus();
+    settle();
+    ASSERT_TRUE(lot->hasFocus());
+    lot->selectAll();
+    inst.app.boxes.clear();
+    QTest::keyClicks(lot, c.typed);
+    if (c.leave) QTest::keyClick(lot, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(inst.app.boxTexts(), std::vector<std::string>{"Input Numeric Value >= 0 Only"});
+    EXPECT_EQ(lot->text(), stored);
+    EXPECT_TRUE(lot->hasFocus());
+  }
+  inst.app.onMsgBox = nullptr;
+  w->close();
+}
+
 TEST_F(AdminWindows, ColumnProfilesShowTheirEmptyStateAndSaveTheMarkedSelection) {
   frmColumnProfile* empty = open<frmColumnProfile>();
   EXPECT_EQ(empty->List1->count(), 22);
@@ -376,6 +424,50 @@ TEST_F(AdminWindows, ColumnProfilesShowTheirEmptyStateAndSaveTheMarkedSelection)
   ASSERT_EQ(w->List2->count(), 1);
   EXPECT_EQ(w->List2->item(0)->text(), "CODE");
   w->close();
+}
+
+// The shortcut list warns of nothing as it is built and shown, and each meaning starts at one
+// TAB stop: the first ink right of the widest key ("Ctl+Tab") is at the same place in every line.
+TEST_F(AdminWindows, TheShortcutListLinesUpItsMeaningsWithoutAWarning) {
+  static std::vector<std::string> warnings;
+  warnings.clear();
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        warnings.push_back(text.toStdString());
+      });
+  frmShortCuts* keys = open<frmShortCuts>();
+  QImage picture = keys->List1->viewport()->grab().toImage();
+  qInstallMessageHandler(previous);
+  for (const std::string& w : warnings) {
+    EXPECT_EQ(w.find("Unknown property"), std::string::npos) << w;
+  }
+
+  const QColor paper = keys->List1->viewport()->palette().color(QPalette::Base);
+  const qreal scale = picture.devicePixelRatio();
+  const int from = static_cast<int>(
+      (QFontMetrics(keys->List1->font()).horizontalAdvance("Ctl+Tab") + 4) * scale);
+  std::set<int> starts;
+  int rows = 0;
+  for (int r = 0; r < keys->List1->count(); ++r) {
+    if (keys->List1->item(r)->text().isEmpty()) continue;
+    const QRect row = keys->List1->visualItemRect(keys->List1->item(r));
+    if (row.bottom() * scale >= picture.height()) break;  // below the visible part
+    ++rows;
+    int start = -1;
+    for (int x = from; x < picture.width() && start < 0; ++x) {
+      for (int y = static_cast<int>(row.top() * scale); y < row.bottom() * scale; ++y) {
+        if (qGray(picture.pixel(x, y)) < qGray(paper.rgb()) - 80) {
+          start = x;
+          break;
+        }
+      }
+    }
+    starts.insert(start);
+  }
+  EXPECT_GT(rows, 15);
+  EXPECT_EQ(starts.size(), 1u);
+  EXPECT_GT(*starts.begin(), from);
+  keys->close();
 }
 
 TEST_F(AdminWindows, AboutAndShortcutsShowTheirTexts) {

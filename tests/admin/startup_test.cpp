@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -334,6 +335,62 @@ TEST_F(LoginTest, ChangingTheUserNameRefusesANameInUse) {
   EXPECT_EQ(inst.app.boxTexts().back(), "Invalid User/Password, try again!");
   EXPECT_TRUE(UserPasswords(inst.db).CredentialsGood("dealer", "dealer#pw"));
   tryLogin("boss", "first#pw");
+  EXPECT_EQ(mainWindowFor, std::vector<std::string>{"boss"});
+}
+
+// Where the focus goes at each change of mode, the buttons clicked with the mouse (which gives a
+// button the focus): what the user types next lands in that box, which holds its text selected;
+// every box keeps its text through the changes of mode.
+TEST_F(LoginTest, EachChangeOfModePutsTheFocusWhereTheUserTypesNext) {
+  login->activateWindow();
+  QCoreApplication::processEvents();
+  const auto click = [&](QPushButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+  };
+  // The focus widget holds its whole text selected; then the user types there.
+  const auto focusIsOn = [&](QLineEdit* box) {
+    EXPECT_EQ(QApplication::focusWidget(), box)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : std::string("nothing"));
+    EXPECT_EQ(box->selectedText(), box->text()) << box->objectName().toStdString();
+  };
+  const auto typeHere = [&](const QString& text) {
+    QTest::keyClicks(QApplication::focusWidget(), text);
+  };
+  type(login->txtUserName, "trader");
+  type(login->txtPassword, "first#pw");
+  login->txtNewUserName->setText("old text");
+
+  click(login->cmdChangeUserName);
+  focusIsOn(login->txtNewUserName);
+  EXPECT_EQ(login->txtNewUserName->text(), "old text");
+  typeHere("boss");
+  click(login->cmdChangeUserName);
+  EXPECT_EQ(inst.app.boxTexts().back(), "User Name Successfully Changed");
+  focusIsOn(login->txtUserName);
+  EXPECT_EQ(login->txtUserName->text(), "trader");
+  typeHere("boss");
+
+  click(login->cmdChangePassword);
+  focusIsOn(login->txtNewPassword);
+  typeHere("second#pw");
+  click(login->cmdChangePassword);
+  EXPECT_EQ(inst.app.boxTexts().back(), "Password Successfully Changed");
+  focusIsOn(login->txtPassword);
+  EXPECT_EQ(login->txtPassword->text(), "first#pw");
+  typeHere("second#pw");
+
+  click(login->cmdChangeUserName);
+  focusIsOn(login->txtNewUserName);
+  EXPECT_EQ(login->txtNewUserName->text(), "boss");
+  click(login->cmdCancel);
+  EXPECT_EQ(login->mode(), frmLogin::Mode::Login);
+  focusIsOn(login->txtUserName);
+  EXPECT_EQ(login->txtUserName->text(), "boss");
+
+  // The boxes as typed log in with the new name and password.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   EXPECT_EQ(mainWindowFor, std::vector<std::string>{"boss"});
 }
 

@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "analysistestsupport.h"
 
@@ -75,6 +78,46 @@ TEST(frmAutoSquareOff, OpensOnItsOwnDateAndListsTheSheetsOfTheChosenExpiry) {
   EXPECT_EQ(w.lstSheets->count(), 2);
   EXPECT_EQ(w.txtBhavcopyPath->text().toStdString(),
             book.folder.file("Outputs/fo25JAN2007bhav.csv"));
+}
+
+// A click on the picker fills the lists again without a change of date: its text, its button,
+// or a day of its calendar (the day already shown).
+TEST(frmAutoSquareOff, AClickOnThePickerFillsTheListsAgain) {
+  SquareOffWindow book;
+  frmAutoSquareOff w(book.ctx);
+  w.show();
+  w.DTPicker1->setDate(QDate(2007, 1, 25));
+  ASSERT_EQ(items(w.lstSheets, false), (std::vector<std::string>{"NIFTYFEB", "NIFTYMAR"}));
+  struct Click {
+    const char* where;
+    std::function<void()> click;
+  };
+  const Click clicks[] = {
+      {"text", [&] { QTest::mouseClick(w.DTPicker1->findChild<QLineEdit*>(), Qt::LeftButton); }},
+      {"button",
+       [&] {
+         QTest::mouseClick(w.DTPicker1, Qt::LeftButton, {},
+                           QPoint(w.DTPicker1->width() - 5, w.DTPicker1->height() / 2));
+         if (QCalendarWidget* c = w.DTPicker1->calendarWidget(); c->window()->isVisible()) {
+           c->window()->close();
+         }
+       }},
+      {"calendar", [&] { emit w.DTPicker1->calendarWidget()->clicked(QDate(2007, 1, 25)); }},
+  };
+  int month = 4;
+  for (const Click& c : clicks) {
+    SCOPED_TRACE(c.where);
+    // A later sheet created while the window is open.
+    const std::string key = "NIFTY" + std::to_string(month);
+    book.addSheet(key, "NIFTY", "20070" + std::to_string(month) + "26");
+    c.click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.DTPicker1->date(), QDate(2007, 1, 25));
+    const std::vector<std::string> later = items(w.lstSheets, true);
+    EXPECT_EQ(later.size(), static_cast<std::size_t>(month - 1));
+    EXPECT_EQ(later.back(), key);
+    ++month;
+  }
 }
 
 TEST(frmAutoSquareOff, SquaresOffOnlyTheLaterSheetsLeftSelected) {

@@ -101,6 +101,8 @@ TEST(frmNetPosition, ExportWritesTheTitlesTheGridAsTextAndTheBoldRows) {
   EXPECT_EQ(f.askedFolder, f.t.folder.path() + "/Outputs");
   EXPECT_EQ(f.askedName, "NetPosition_15012007");
   EXPECT_TRUE(f.t.app.boxes.empty());
+  // The export ends saying where the workbook went.
+  EXPECT_EQ(f.t.app.status[1], "Exported : " + path);
 
   const auto book = readWorkbook(path);
   ASSERT_TRUE(book.opened);
@@ -181,6 +183,7 @@ TEST(frmNetPosition, AFailedExportLeavesNoFileAndShowsWhy) {
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++files;
   EXPECT_EQ(files, 1u);  // only the folder that was in the way: no temporary file is left
   EXPECT_NE(f.t.logText().find("NETPOSITIONEXPORT"), std::string::npos);
+  EXPECT_EQ(f.t.app.status[1].rfind("Exported", 0), std::string::npos) << f.t.app.status[1];
 
   // A folder that does not exist.
   f.t.app.boxes.clear();

@@ -267,6 +267,32 @@ TEST(frmReportViewer, TurnsPagesAndZooms) {
   EXPECT_NE(text.find("Symbol : SYM39"), std::string::npos);
 }
 
+// Export PDF ends saying where the file went; a file that could not be written says no such thing.
+TEST(frmReportViewer, ExportPdfEndsWithWhereTheFileWent) {
+  ReportsWindow f;
+  frmReportViewer viewer(f.ctx, ReportKind::SheetSummaryOnePage, ReportScope{});
+  std::string file;
+  viewer.choosePdfFile = [&](const std::string&, const std::string&) -> std::optional<std::string> {
+    return file;
+  };
+  struct Case {
+    std::string chosen;
+    std::string panel1;
+  };
+  const Case cases[] = {
+      {f.t.folder.file("summary"), "Exported : " + f.t.folder.file("summary.pdf")},
+      {f.t.folder.file("missing/summary.pdf"), "before"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    f.t.app.setStatusText(1, "before");
+    file = c.chosen;
+    viewer.findChild<QPushButton*>("cmdExport")->click();
+    EXPECT_EQ(f.t.app.status[1], c.panel1);
+  }
+  EXPECT_TRUE(std::filesystem::exists(f.t.folder.file("summary.pdf")));
+}
+
 TEST(frmReportViewer, APdfThatCannotBeWrittenSaysSoAndLeavesNoFile) {
   ReportsWindow f;
   frmReportViewer viewer(f.ctx, ReportKind::SheetSummaryOnePage, ReportScope{});

@@ -10,8 +10,8 @@ namespace {
 
 struct NetPositionBook : test::TradeBook {
   void trade(const std::string& sheet, const std::string& dated, const std::string& type,
-             double strike, int units, double price) {
-    test::insertTrackRow(db, sheet, dated, type, strike, units, price);
+             double strike, int units, double price, const std::string& tradeNum = "") {
+    test::insertTrackRow(db, sheet, dated, type, strike, units, price, tradeNum);
   }
   void setOptionPrice(const std::string& sheet, double strike, const std::string& type,
                       double price) {
@@ -125,6 +125,43 @@ TEST(NetPosition, ABookWorkedOutByHand) {
             (std::array<double, 3>{800, 65.625, 52500}));
   EXPECT_EQ(figures(book.row(all, "PE", "NIFTYJAN", 4000)),
             (Figures{0, 0, 0, 50, 30, 1500, -50, 30, 1500, 25, -1250, 250}));
+}
+
+// The rows come sheet by sheet in the order of the sheet list's own rows, and within a sheet in
+// the order its trades first appear in the trade table's own rows, whatever the range; a trade
+// counts by its Dated text alone, whatever its DatedSort holds.
+TEST(NetPosition, OneOrderForEveryRangeAndTheTradeDateAlone) {
+  NetPositionBook book;
+  book.addSheet("RELIANCEJAN", "RELIANCE", "20070125");  // listed first, though later by name
+  book.addSheet("NIFTYJAN", "NIFTY", "20070125");
+  book.addStrike("NIFTYJAN", 4000);
+  book.trade("NIFTYJAN", "15/01/2007", "FUT", 0, 10, 100);
+  book.trade("NIFTYJAN", "14/01/2007", "CE", 4000, 10, 20);
+  book.trade("NIFTYJAN", "15/01/2007", "PE", 4000, 10, 30);
+  book.trade("RELIANCEJAN", "15/01/2007", "EQ", 0, 10, 40);
+  book.trade("NIFTYJAN", "14/01/2007", "FUT", 0, 30, 200, "wrong key");
+  book.trade("NIFTYJAN", "01/03/2007", "FUT", 0, 1000, 1, "march");
+  // A trade of 14/01 whose sort key says March, and one of March whose key says 14/01.
+  book.db.exec("UPDATE [TempTrack] SET [DatedSort] = 20070301 WHERE [TradeNum] = 'wrong key'");
+  book.db.exec("UPDATE [TempTrack] SET [DatedSort] = 20070114 WHERE [TradeNum] = 'march'");
+
+  struct Range {
+    const char* from;
+    const char* to;
+    double futuresBought;  // 10 + 30, and the March 1000 where the range holds March
+  };
+  const Range ranges[] = {{"14/01/2007", "15/01/2007", 40},
+                          {"13/01/2007", "28/02/2007", 40},
+                          {"01/01/2007", "31/12/2007", 1040}};  // the whole book
+  for (const Range& range : ranges) {
+    SCOPED_TRACE(std::string(range.from) + " - " + range.to);
+    ASSERT_TRUE(BuildNetPosition(book.state, range.from, range.to));
+    const RowSet r = ReadNetPosition(book.state);
+    std::string order;
+    for (const auto& cells : r.rows) order += cellText(cells[1]) + ":" + cellText(cells[4]) + " ";
+    EXPECT_EQ(order, "RELIANCEJAN:EQ NIFTYJAN:FUT NIFTYJAN:CE NIFTYJAN:PE ");
+    EXPECT_EQ(figures(book.row(r, "FUT", "NIFTYJAN", 0))[0], range.futuresBought);
+  }
 }
 
 TEST(NetPosition, EmptyRangesLeaveAnEmptyTableAndSaySo) {

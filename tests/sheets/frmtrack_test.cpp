@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QDateEdit>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -14,6 +15,7 @@
 #include <QTableView>
 #include <memory>
 
+#include "gridhelpers.h"
 #include "sheetstestsupport.h"
 #include "trackgridmodel.h"
 #include "tradeposting.h"
@@ -458,6 +460,65 @@ TEST(frmTrack, MessagesOfTheDeleteAreShownAfterItsUnitOfWork) {
   EXPECT_EQ(boxes[3].rfind("Trades Kept : 1\r", 0), 0u);
   EXPECT_EQ(insideAUnit, (std::vector<bool>{false, false, false, false}));
   EXPECT_EQ(f.listed(), "2");
+}
+
+// The widths of columns 0 to 7 hold at every View, whatever the list held before; the others keep
+// the grid's default.
+TEST(frmTrack, EveryViewGivesTheColumnsTheirWidths) {
+  TrackWindow f;
+  f.trade("TRD0000000000000001", "15/01/2007", "FUT", 0, 101);
+  f.trade("r1", "15/01/2007", "FUT", 0, 5, "RELIANCEJAN");
+  f.open();
+  const int twips[] = {1000, 500, 700, 1000, 1000, 1200, 1500, 2000};
+  const int standard = f.grid()->horizontalHeader()->defaultSectionSize();
+  const auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(f.grid()->model()->columnCount(), 11);
+    for (int c = 0; c < 8; ++c) {
+      EXPECT_EQ(f.grid()->columnWidth(c), twipsToPixelsX(twips[c], f.w)) << c;
+    }
+    for (int c = 8; c < 11; ++c) EXPECT_EQ(f.grid()->columnWidth(c), standard) << c;
+  };
+  check("at opening");
+  choose(f.combo("comSheet"), "TCSFEB");
+  f.view();  // nothing found
+  choose(f.combo("comSheet"), "RELIANCEJAN");
+  f.view();
+  check("after an empty list and another sheet");
+}
+
+// After View the first trade is the current row, so Delete acts without a click into the list:
+// Yes takes that trade, No every listed one.
+TEST(frmTrack, DeleteStraightAfterViewTakesTheFirstRowOrTheWholeList) {
+  TrackWindow f;
+  for (int no : {1, 2, 3}) {
+    ASSERT_TRUE(
+        ModifyFuture(f.t.state, Posting{"NIFTYJAN", 0, "", 10 * no, 1000, no, std::to_string(no),
+                                        "15/01/2007 10:00:0" + std::to_string(no)}));
+  }
+  f.open();
+  ASSERT_EQ(f.listed(), "3 2 1");
+  EXPECT_EQ(f.grid()->currentIndex().row(), 0);
+  f.t.app.answers = {MsgAnswer::OK, MsgAnswer::Yes};
+  f.del();
+  EXPECT_EQ(
+      f.t.app.boxTexts(),
+      (std::vector<std::string>{" Are U Sure", "Selected Record (Yes)\r\nViewed Records (No)"}));
+  // Trade 3 (30 units) is reversed and taken off.
+  EXPECT_EQ(test::scalar(f.t.db, "SELECT Future FROM TempSheetList WHERE Sheet = 'NIFTYJAN'"), 30);
+  EXPECT_EQ(f.listed(), "2 1");
+  EXPECT_EQ(f.grid()->currentIndex().row(), 0);
+
+  f.view();
+  f.t.app.boxes.clear();
+  f.t.app.answers = {MsgAnswer::OK, MsgAnswer::No};
+  f.del();
+  EXPECT_EQ(
+      f.t.app.boxTexts(),
+      (std::vector<std::string>{" Are U Sure", "Selected Record (Yes)\r\nViewed Records (No)"}));
+  EXPECT_EQ(test::scalar(f.t.db, "SELECT Future FROM TempSheetList WHERE Sheet = 'NIFTYJAN'"), 0);
+  EXPECT_EQ(test::scalar(f.t.db, "SELECT COUNT(*) FROM TempTrack"), 0);
+  EXPECT_EQ(f.listed(), "");
 }
 
 TEST(frmTrack, CopyEscAndEnter) {

@@ -7,6 +7,10 @@
 #include "spancalc.h"
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::printf("usage: %s <command script>\n", argv[0]);
+    return 0;
+  }
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <command script>\n", argc > 0 ? argv[0] : "spancalc");
     return 2;

@@ -19,12 +19,13 @@ namespace {
 
 using namespace quillon::tradefilegen;
 
+constexpr const char* kUsage =
+    "usage: tradefilegen [--segment derivatives|equity] [--records N] [--sheets N] "
+    "[--date dd/mm/yyyy] [--seed N] [--first-trade N] [--decimals N] [--lf] "
+    "[--no-final-line-end] [--series SYMBOL:LEVEL:STEP:STRIKES]... [--list-sheets] [-o FILE]\n";
+
 int usage(const char* why) {
-  std::cerr << "tradefilegen: " << why
-            << "\nusage: tradefilegen [--segment derivatives|equity] [--records N] [--sheets N] "
-               "[--date dd/mm/yyyy] [--seed N] [--first-trade N] [--decimals N] [--lf] "
-               "[--no-final-line-end] [--series SYMBOL:LEVEL:STEP:STRIKES]... [--list-sheets] [-o "
-               "FILE]\n";
+  std::cerr << "tradefilegen: " << why << "\n" << kUsage;
   return 2;
 }
 
@@ -47,6 +48,10 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     auto value = [&](long long& out) { return i + 1 < argc && number(argv[++i], out); };
     long long n = 0;
+    if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      return 0;
+    }
     if (a == "--segment" && i + 1 < argc) {
       segment = argv[++i];
     } else if (a == "--records" && value(n) && n >= 0) {
