@@ -23,10 +23,10 @@ TEST_F(TraderDay, AWayOutWhileTheSpanCalculatorRunsAsksFirst) {
   span->chooseParameterFile = [&spn](const std::string&) { return spn; };
   const std::string pid = folder.file("calculator.pid");
   const std::string release = folder.file("release");
-  std::ofstream(inst.home + "/spanit") << "#!/bin/sh\necho $$ > \"" << pid
-                                       << "\"\ni=0\nwhile [ ! -f \"" << release
-                                       << "\" ] && [ $i -lt 300 ]; do sleep 0.05; "
-                                          "i=$((i+1)); done\n";
+  std::ofstream(inst.home + "/spanit")
+      << "#!/bin/sh\necho $$ > \"" << pid << "\"\ni=0\nwhile [ ! -f \"" << release
+      << "\" ] && [ $i -lt 300 ]; do sleep 0.05; "
+         "i=$((i+1)); done\n";
   fs::permissions(inst.home + "/spanit", fs::perms::owner_all);
 
   frmSheetList* nifty = activate("NIFTYJAN");
@@ -38,17 +38,26 @@ TEST_F(TraderDay, AWayOutWhileTheSpanCalculatorRunsAsksFirst) {
     std::vector<std::string> boxes;  // after the question
     int ended;
   } cases[] = {
-      {"File, Exit, No", [&] { mdi->findChild<QAction*>("mnuFileExit")->trigger(); },
-       MsgAnswer::No, {}, 0},
+      {"File, Exit, No",
+       [&] { mdi->findChild<QAction*>("mnuFileExit")->trigger(); },
+       MsgAnswer::No,
+       {},
+       0},
       // The close box: the sheet windows stay (they close only through Exit), so does the program.
       {"close box", [&] { mdi->close(); }, MsgAnswer::Yes, {}, 0},
       // Exit goes on with its own first question, answered No here.
       {"Exit", [&] { action(nifty, "mnuExit")->trigger(); }, MsgAnswer::Yes, {"Are U Sure?"}, 0},
-      {"Alt+X", [&] { QTest::keyClick(nifty, Qt::Key_X, Qt::AltModifier); }, MsgAnswer::Yes,
-       {"Are U Sure?"}, 0},
+      {"Alt+X",
+       [&] { QTest::keyClick(nifty, Qt::Key_X, Qt::AltModifier); },
+       MsgAnswer::Yes,
+       {"Are U Sure?"},
+       0},
       // Last: the program then counts as ended.
-      {"File, Exit", [&] { mdi->findChild<QAction*>("mnuFileExit")->trigger(); }, MsgAnswer::Yes,
-       {}, 1},
+      {"File, Exit",
+       [&] { mdi->findChild<QAction*>("mnuFileExit")->trigger(); },
+       MsgAnswer::Yes,
+       {},
+       1},
   };
   for (const auto& c : cases) {
     fs::remove(pid);

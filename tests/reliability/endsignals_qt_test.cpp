@@ -49,7 +49,7 @@ TEST(EndOnSignals, EndAtOnceWhereverEventsArePumped) {
     const char* way;
     int signal;
   } cases[] = {
-      {"span", SIGTERM}, {"span", SIGHUP}, {"span", SIGINT},
+      {"span", SIGTERM}, {"span", SIGHUP},     {"span", SIGINT},
       {"box", SIGTERM},  {"doevents", SIGHUP}, {"main", SIGINT},
   };
   for (const auto& c : cases) {
@@ -59,8 +59,8 @@ TEST(EndOnSignals, EndAtOnceWhereverEventsArePumped) {
     const std::string pidFile = home + "/calculator.pid";
     // A calculator that never ends by itself.
     {
-      std::ofstream(home + "/spanit") << "#!/bin/sh\necho $$ > \"" << pidFile
-                                      << "\"\nwhile :; do sleep 0.05; done\n";
+      std::ofstream(home + "/spanit")
+          << "#!/bin/sh\necho $$ > \"" << pidFile << "\"\nwhile :; do sleep 0.05; done\n";
       fs::permissions(home + "/spanit", fs::perms::owner_all);
       std::ofstream(home + "/nsccl.s.spn") << "CC,NIFTY,4000,400,20,4,20\n";
     }
@@ -95,9 +95,9 @@ TEST(EndOnSignals, EndAtOnceWhereverEventsArePumped) {
     EXPECT_FALSE(fs::exists(database + "-wal")) << name << ": the database was not closed";
     SQLite::Database db(database, SQLite::OPEN_READONLY);
     EXPECT_EQ(db.execAndGet("PRAGMA integrity_check").getString(), "ok") << name;
-    EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM [ScriptMaster] WHERE [Symbol] = 'UNFINISHED'")
-                  .getInt(),
-              0)
+    EXPECT_EQ(
+        db.execAndGet("SELECT COUNT(*) FROM [ScriptMaster] WHERE [Symbol] = 'UNFINISHED'").getInt(),
+        0)
         << name;
   }
 }
