@@ -1,11 +1,13 @@
 #include "spanrun.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QProcess>
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "spanfiles.h"
 #include "spanruncheck.h"
@@ -59,7 +61,122 @@ void SpanRun::mnuSpanLoad() {
   } catch (...) {
     ctx_.state.poLog.LogError(std::current_exception(), "MNUSPANLOAD");
   }
+  calculator_ = nullptr;
+  stopAsked_ = false;
   busy_ = false;
+  // A way out that stopped the calculator goes on now, once this handler has returned to the
+  // event loop that called it.
+  std::vector<std::function<void()>> after;
+  after.swap(afterRun_);
+  for (auto& goOn : after) QMetaObject::invokeMethod(this, std::move(goOn), Qt::QueuedConnection);
+}
+
+bool SpanRun::holdExit(std::function<void()> goOn) {
+  if (calculator_ == nullptr) return false;
+  // Asked once: a second way out while the calculator is being stopped waits for the first.
+  if (stopAsked_) return true;
+  if (ctx_.state.app.MsgBox("The SPAN calculator is still running. Stop it ?", MsgButtons::YesNo,
+                            MsgIcon::Question) != MsgAnswer::Yes) {
+    return true;
+  }
+  if (calculator_ == nullptr) return false;
+  stopAsked_ = true;
+  afterRun_.push_back(std::move(goOn));
+  return true;
+}
+
+void SpanRun::endAtOnce() {
+  if (calculator_ == nullptr) return;
+  calculator_->kill();
+  calculator_->waitForFinished(1000);
+}
+
+void SpanRun::keepErrorOutput(QProcess& calculator) {
+  const QByteArray bytes = calculator.readAllStandardError();
+  if (bytes.isEmpty()) return;
+  errorOutput_.append(bytes.constData(), static_cast<size_t>(bytes.size()));
+  if (errorOutput_.size() > kErrorOutputKept) {
+    errorOutput_.erase(0, errorOutput_.size() - kErrorOutputKept);
+    errorOutputCut_ = true;
+  }
+}
+
+namespace {
+
+// One round of the wait: until the calculator writes to its error output, ends, or 100 ms pass.
+void waitOnce(QProcess& calculator) {
+  QElapsedTimer t;
+  t.start();
+  // Once the calculator has closed its error output, waitForReadyRead no longer waits.
+  if (!calculator.waitForReadyRead(100) && t.elapsed() < 50) {
+    calculator.waitForFinished(static_cast<int>(100 - t.elapsed()));
+  }
+}
+
+// The calculator's error output as log lines, each marked as the calculator's: control
+// characters shown as "?", so that no line of it passes for one of the program's.
+std::string errorOutputLines(const clsLog& log, std::string_view text, bool cut) {
+  if (cut) {
+    // The first line kept is only the end of a line.
+    const size_t lf = text.find_first_of("\r\n");
+    text = lf == std::string_view::npos ? std::string_view() : text.substr(lf + 1);
+  }
+  const std::string stamp = log.stamp();
+  std::string out =
+      stamp + " : SPAN calculator's error output" + (cut ? " (its last 64 KiB)" : "") + " :";
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string line(text.substr(pos, end - pos));
+    pos = end + 1;
+    if (line.empty()) continue;
+    for (char& c : line) {
+      if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) c = '?';
+    }
+    out += "\r\n" + stamp + " : spanit : " + line;
+  }
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) {
+    if (!out.empty()) out += ", ";
+    out += n;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool SpanRun::waitForCalculator(QProcess& calculator) {
+  AppPort& app = ctx_.state.app;
+  while (calculator.state() != QProcess::NotRunning) {
+    waitOnce(calculator);
+    keepErrorOutput(calculator);
+    if (stopAsked_) {
+      // SIGTERM first; a calculator that has not ended after the grace is killed.
+      calculator.terminate();
+      QElapsedTimer grace;
+      grace.start();
+      while (calculator.state() != QProcess::NotRunning && grace.elapsed() < stopGraceMs) {
+        waitOnce(calculator);
+        keepErrorOutput(calculator);
+        app.DoEvents();
+      }
+      if (calculator.state() != QProcess::NotRunning) {
+        calculator.kill();
+        calculator.waitForFinished(5000);
+      }
+      keepErrorOutput(calculator);
+      return false;
+    }
+    if (calculator.state() == QProcess::NotRunning) break;
+    app.DoEvents();
+  }
+  keepErrorOutput(calculator);
+  return true;
 }
 
 void SpanRun::runOnce() {
@@ -76,6 +193,8 @@ void SpanRun::runOnce() {
 
   app.setStatusText(1, "Generating POS File");
   if (!WriteSpanPositionFile(state)) return;
+  // The symbols the position file holds, each of which the result should margin.
+  const std::vector<std::string> symbols = SpanPositionSymbols(state.db);
 
   removeFile(files.script);
   // A result of an earlier run today must never pass for this run's.
@@ -97,6 +216,11 @@ void SpanRun::runOnce() {
     app.MsgBox(*why, MsgButtons::OK, MsgIcon::Critical);
     return;
   }
+  errorOutput_.clear();
+  errorOutputCut_ = false;
+  bool started = false;
+  bool stopped = false;
+  bool failedStatus = false;
   {
     // The script is the calculator's one argument: no shell reads the command line, so blanks or
     // quotes in either path are passed as they are.
@@ -105,26 +229,64 @@ void SpanRun::runOnce() {
     calculator.setArguments({QString::fromStdString(files.script)});
     calculator.setWorkingDirectory(QString::fromStdString(state.installFolder));
     calculator.setStandardOutputFile(QProcess::nullDevice());
-    calculator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    calculator.setReadChannel(QProcess::StandardError);
     calculator.start();
     if (calculator.waitForStarted()) {
-      while (!calculator.waitForFinished(100)) {
-        if (calculator.state() == QProcess::NotRunning) break;
-        app.DoEvents();
+      started = true;
+      calculator_ = &calculator;
+      stopped = !waitForCalculator(calculator);
+      calculator_ = nullptr;
+      app.setStatusText(1, stopped ? "SPAN Run Stopped" : "SPAN Run Finished");
+      if (stopped) {
+        state.poLog.LogStamped(" : SPAN calculator stopped : " + files.calculator);
+      } else if (calculator.exitStatus() == QProcess::CrashExit) {
+        failedStatus = true;
+        state.poLog.LogStamped(" : SPAN calculator ended by a signal : " + files.calculator);
+      } else if (calculator.exitCode() != 0) {
+        failedStatus = true;
+        state.poLog.LogStamped(" : SPAN calculator ended with status " +
+                               std::to_string(calculator.exitCode()) + " : " + files.calculator);
       }
-      app.setStatusText(1, "SPAN Run Finished");
     } else {
+      state.poLog.LogStamped(" : SPAN calculator not started : " + files.calculator + " (" +
+                             calculator.errorString().toStdString() + ")");
       app.setStatusText(1, "SPAN Run Failed");
     }
   }
+  if (!errorOutput_.empty()) {
+    state.poLog.Log(errorOutputLines(state.poLog, errorOutput_, errorOutputCut_));
+  }
 
-  if (!fileExists(files.result)) return;
+  if (stopped) {
+    // Whatever a stopped calculator left is no result of this run.
+    removeFile(files.result);
+    return;
+  }
+  if (!fileExists(files.result)) {
+    if (started) state.poLog.LogStamped(" : SPAN calculator left no result file : " + files.result);
+    app.setStatusText(2, "SPAN : the calculator failed (see the log)");
+    return;
+  }
   removeFile(files.script);
   removeFile(files.position);
   app.setStatusText(1, "Read OUN");
-  ReadSpanOutput(state, files.result);
+  const SpanReadOutcome read = ReadSpanOutput(state, files.result);
   app.setStatusText(1, "SPAN Finished");
   removeFile(files.result);
+
+  std::vector<std::string> notMargined;
+  for (const std::string& symbol : symbols) {
+    if (read.margined.count(symbol) == 0) notMargined.push_back(symbol);
+  }
+  if (!notMargined.empty()) {
+    state.poLog.LogStamped(
+        " : SPAN : " + std::to_string(notMargined.size()) +
+        " symbols not margined, their sheets keep their earlier margin : " + joined(notMargined));
+  }
+  if (!notMargined.empty() || failedStatus || !errorOutput_.empty()) {
+    app.setStatusText(
+        2, "SPAN : " + std::to_string(notMargined.size()) + " symbols not margined (see the log)");
+  }
 }
 
 }  // namespace quillon

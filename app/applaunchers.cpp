@@ -67,6 +67,20 @@ bool AppWindowLaunchers::run(CommandId id) {
   return true;
 }
 
+bool AppWindowLaunchers::holdExit(const std::function<void()>& goOn) {
+  // Only commands built already can be under way.
+  for (auto& [id, command] : commands_) {
+    if (command && command->holdExit(goOn)) return true;
+  }
+  return false;
+}
+
+void AppWindowLaunchers::endCommandsAtOnce() {
+  for (auto& [id, command] : commands_) {
+    if (command) command->endAtOnce();
+  }
+}
+
 QWidget* AppWindowLaunchers::openWindow(WindowId id) const {
   const auto it = open_.find(id);
   return it == open_.end() ? nullptr : it->second.data();

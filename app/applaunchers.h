@@ -30,6 +30,8 @@ class AppWindowLaunchers : public WindowLaunchers {
   bool show(WindowId id) override;
   bool showManual(const ManualPreset& preset) override;
   bool run(CommandId id) override;
+  bool holdExit(const std::function<void()>& goOn) override;
+  void endCommandsAtOnce() override;
 
   // The object of command `id`, built when it does not exist yet (so that tests can replace its
   // dialogs before its first run); nullptr when the table has none or nothing is attached.

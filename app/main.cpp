@@ -1,14 +1,10 @@
 // QUILLON2007: builds the program's objects and starts it: the single-instance step, the
 // disclaimer, the login, then the main window.
-#include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QSocketNotifier>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -20,35 +16,11 @@
 #include "frmmdi.h"
 #include "installation.h"
 #include "qtappport.h"
+#include "signalend.h"
 #include "spanfiles.h"
 #include "startuproad.h"
 
 namespace {
-
-// SIGTERM and SIGINT (the session ending, a kill from a shell) end the event loop, so that the
-// program ends as File, Exit does: nothing saved, the connection closed by the destructors.
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int) {
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
-}
-
-void endOnSignals(QApplication& app) {
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
-  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-  QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
-    char byte;
-    [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &byte, 1);
-    QCoreApplication::exit(0);
-  });
-  struct sigaction sa {};
-  sa.sa_handler = onSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  ::sigaction(SIGTERM, &sa, nullptr);
-  ::sigaction(SIGINT, &sa, nullptr);
-}
 
 // A reason not to start, said on the terminal and in a box.
 int refuseToStart(const std::string& text) {
@@ -108,7 +80,6 @@ int main(int argc, char** argv) {
     startLog.LogStamped("Made readable by its owner only : " + list);
   }
 
-  endOnSignals(app);
   // The SPAN run's calculator: the stand-in shipped beside the program, unless one is there.
   PlaceSpanCalculator(inst.home,
                       (QCoreApplication::applicationDirPath() + "/spancalc").toStdString());
@@ -116,6 +87,11 @@ int main(int argc, char** argv) {
   // Before the main window: the windows it opens go with it, before the launchers do.
   AppWindowLaunchers launchers;
   std::unique_ptr<frmMDI> mdi;
+  // A signal ends the program at once wherever events are pumped: a running calculator is
+  // ended, an open unit of work rolled back and the book closed, nothing asked or saved.
+  SignalEnd signalEnd([&mdi] {
+    if (mdi && mdi->hasState()) mdi->EndAtOnce();
+  });
 
   StartupRoad road(
       inst, port, startLog,

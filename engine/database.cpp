@@ -244,6 +244,29 @@ Database::~Database() {
   }
 }
 
+void Database::closeAtOnce() {
+  if (!db_) return;
+  sqlite3* connection = db_->getHandle();
+  // Whatever unit of work is open, every savepoint of it included, ends without its writes.
+  if (sqlite3_get_autocommit(connection) == 0) {
+    sqlite3_exec(connection, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  // Rows collected for the record are recorded (a rowid too many only costs a row's copy).
+  try {
+    if (changes_) changes_->flush();
+  } catch (...) {
+  }
+  statements_.clear();
+  held_.clear();
+  // Statements of the callers still under way are never finished: the process ends.
+  while (sqlite3_stmt* statement = sqlite3_next_stmt(connection, nullptr)) {
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(connection);
+  // The connection is closed: its owner must not close it again.
+  [[maybe_unused]] SQLite::Database* closed = db_.release();
+}
+
 void Database::createSchema(const std::string& installFolder) {
   const std::string home = installFolder;
   sqlite3_create_function_v2(db_->getHandle(), "quillon_home", 0, SQLITE_UTF8,

@@ -81,6 +81,10 @@ class Database {
   // Rows written that the change stamp leaves out (see StampNeutralWrites).
   void leaveOutOfStamp(int64_t rows) { neutralChanges_ += rows; }
   int64_t totalChanges();
+  // The program ends now (a signal), from wherever it stands: an open unit of work is rolled back
+  // and the file closed, whatever statements are still under way. The process must end right
+  // after: nothing may use or destroy the connection any more.
+  void closeAtOnce();
 
  private:
   // replaceTable, without the triggers named.

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <system_error>
 
 #include "numbers.h"
 #include "quillonerror.h"
+#include "tradefilereader.h"
 
 namespace quillon {
 namespace {
@@ -261,11 +263,7 @@ std::string SpanPositionFileText(Database& db, const Date& today) {
   line("<securities>0.00</securities>");
   line("");
 
-  std::vector<std::string> symbols;
-  {
-    SQLite::Statement q(db.sql(), "Select distinct symbol from [TempSheetList];");
-    while (q.executeStep()) symbols.push_back(q.getColumn(0).getString());
-  }
+  const std::vector<std::string> symbols = SpanPositionSymbols(db);
   if (!symbols.empty()) {
     SQLite::Statement& equity =
         db.cached("SELECT SUM([Equity]) FROM [TempSheetList] WHERE [Symbol] = ?");
@@ -387,11 +385,47 @@ bool WriteSpanPositionFile(AppState& state) {
   return false;
 }
 
+void SpanOutputParser::line(std::string_view line) {
+  if (!inPortfolio_) {
+    inPortfolio_ = isStructureLine(line, "<portfolio>");
+    return;
+  }
+  if (!inBlock_) {
+    if (isStructureLine(line, "</portfolio>")) {
+      inPortfolio_ = false;
+    } else if (isStructureLine(line, "<ccPort>")) {
+      inBlock_ = true;
+      block_ = SpanResultBlock{};
+    }
+    return;
+  }
+  if (isStructureLine(line, "</ccPort>")) {
+    inBlock_ = false;
+    if (onBlock) onBlock(block_);
+    return;
+  }
+  if (beginsWithTag(line, "<cc>")) {
+    block_.symbol = xmlDecoded(between(line, "<cc>", "</cc>"));
+    return;
+  }
+  for (const ValueTag& tag : kValueTags) {
+    if (!beginsWithTag(line, tag.open)) continue;
+    const std::string_view value = between(line, tag.open, tag.close);
+    if (const auto n = readNumber(value)) {
+      block_.*tag.field = *n;
+    } else {
+      block_.*tag.field = 0;
+      if (onBadValue) onBadValue(line);
+    }
+    break;
+  }
+}
+
 SpanResult ParseSpanOutput(std::string_view text) {
   SpanResult result;
-  bool inPortfolio = false;
-  bool inBlock = false;
-  SpanResultBlock block;
+  SpanOutputParser parser;
+  parser.onBlock = [&result](const SpanResultBlock& b) { result.blocks.push_back(b); };
+  parser.onBadValue = [&result](std::string_view l) { result.badValues.emplace_back(l); };
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
@@ -399,64 +433,58 @@ SpanResult ParseSpanOutput(std::string_view text) {
     std::string_view line = text.substr(pos, end - pos);
     pos = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-
-    if (!inPortfolio) {
-      inPortfolio = isStructureLine(line, "<portfolio>");
-      continue;
-    }
-    if (!inBlock) {
-      if (isStructureLine(line, "</portfolio>")) {
-        inPortfolio = false;
-      } else if (isStructureLine(line, "<ccPort>")) {
-        inBlock = true;
-        block = SpanResultBlock{};
-      }
-      continue;
-    }
-    if (isStructureLine(line, "</ccPort>")) {
-      result.blocks.push_back(block);
-      inBlock = false;
-      continue;
-    }
-    if (beginsWithTag(line, "<cc>")) {
-      block.symbol = xmlDecoded(between(line, "<cc>", "</cc>"));
-      continue;
-    }
-    for (const ValueTag& tag : kValueTags) {
-      if (!beginsWithTag(line, tag.open)) continue;
-      const std::string_view value = between(line, tag.open, tag.close);
-      if (const auto n = readNumber(value)) {
-        block.*tag.field = *n;
-      } else {
-        block.*tag.field = 0;
-        result.badValues.push_back(std::string(line));
-      }
-      break;
-    }
+    parser.line(line);
   }
   return result;
 }
 
-void ReadSpanOutput(AppState& state, const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    state.app.MsgBox("File Not Found : " + path, MsgButtons::OK);
-    return;
+std::vector<std::string> SpanPositionSymbols(Database& db) {
+  std::vector<std::string> symbols;
+  SQLite::Statement q(db.sql(), "Select distinct symbol from [TempSheetList];");
+  while (q.executeStep()) symbols.push_back(q.getColumn(0).getString());
+  return symbols;
+}
+
+SpanLinesRead ReadSpanResultLines(const std::string& path, SpanOutputParser& parser) {
+  SpanLinesRead read;
+  TradeFileReader reader(path);
+  // Checked before anything is read: a file this size is no result of a book's few symbols.
+  if (static_cast<uint64_t>(reader.info().st_size) > kMaxSpanResultBytes) {
+    read.tooLarge = true;
+    return read;
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
-  const SpanResult result = ParseSpanOutput(text);
-  for (const std::string& bad : result.badValues) {
-    state.poLog.LogStamped("SPAN result value is no number, taken as 0 : " + bad);
+  TradeFileReader::Line line;
+  while (reader.next(line)) {
+    // The file may have grown since it was measured: never more than the limit is read.
+    if (line.offset >= kMaxSpanResultBytes) break;
+    if (line.overlong) {
+      ++read.overlongLines;
+      continue;
+    }
+    parser.line(line.text);
   }
+  return read;
+}
+
+SpanReadOutcome ReadSpanOutput(AppState& state, const std::string& path) {
+  SpanReadOutcome outcome;
+  constexpr size_t kBadValuesLogged = 100;
+  uint64_t badValues = 0;
   SQLite::Statement& sheets =
       state.db.cached("SELECT [Sheet] FROM [TempSheetList] WHERE [Symbol] = ? ORDER BY [ExpSort]");
-  for (const SpanResultBlock& block : result.blocks) {
+  SpanOutputParser parser;
+  parser.onBadValue = [&](std::string_view line) {
+    if (++badValues <= kBadValuesLogged) {
+      state.poLog.LogStamped("SPAN result value is no number, taken as 0 : " + std::string(line));
+    }
+  };
+  parser.onBlock = [&](const SpanResultBlock& block) {
     std::vector<std::string> keys;
     sheets.reset();
     sheets.bind(1, block.symbol);
     while (sheets.executeStep()) keys.push_back(sheets.getColumn(0).getString());
     sheets.reset();
+    if (!keys.empty()) outcome.margined.insert(block.symbol);
     for (size_t i = 0; i < keys.size(); ++i) {
       const int slot = state.registry.FindSheetWindow(keys[i]);
       if (slot < 0) continue;
@@ -465,7 +493,36 @@ void ReadSpanOutput(AppState& state, const std::string& path) {
       window->setBoxText("txtInitMargin", i == 0 ? decimalText(block.margin()) : "0");
       window->RefreshMainForm();
     }
+  };
+
+  SpanLinesRead read;
+  try {
+    read = ReadSpanResultLines(path, parser);
+  } catch (const QuillonError& e) {
+    if (e.number() == errnum::FileNotFound) {
+      outcome.kind = SpanReadOutcome::Kind::Missing;
+      state.app.MsgBox("File Not Found : " + path, MsgButtons::OK);
+    } else {
+      outcome.kind = SpanReadOutcome::Kind::Unreadable;
+      state.poLog.LogError(e, "READSPANOUTPUT");
+    }
+    return outcome;
   }
+  outcome.overlongLines = read.overlongLines;
+  if (read.tooLarge) {
+    outcome.kind = SpanReadOutcome::Kind::TooLarge;
+    state.poLog.LogStamped(" : SPAN result file not read (over 256 MiB) : " + path);
+    return outcome;
+  }
+  if (badValues > kBadValuesLogged) {
+    state.poLog.LogStamped(" : SPAN result file : " + std::to_string(badValues) +
+                           " values were no number, taken as 0 : " + path);
+  }
+  if (read.overlongLines > 0) {
+    state.poLog.LogStamped(" : SPAN result file : " + std::to_string(read.overlongLines) +
+                           " lines over 64 KiB skipped in " + path);
+  }
+  return outcome;
 }
 
 bool PlaceSpanCalculator(const std::string& installFolder, const std::string& standIn) {

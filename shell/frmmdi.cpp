@@ -332,6 +332,11 @@ void frmMDI::endProgram() {
   if (endProgram_) endProgram_();
 }
 
+void frmMDI::EndAtOnce() {
+  launchers_.endCommandsAtOnce();
+  if (db_) db_->closeAtOnce();
+}
+
 void frmMDI::MDIForm_Unload() {
   if (unloaded_) return;
   unloaded_ = true;
@@ -377,6 +382,12 @@ void frmMDI::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
+  // A command still waiting for an outside program is asked first; the close box is tried again
+  // once it has stopped.
+  if (launchers_.holdExit([this] { close(); })) {
+    event->ignore();
+    return;
+  }
   // Every child is asked first; a sheet window stays unless the program is quitting or its sheet
   // is being deleted, and the sheet list stays while sheet windows are open.
   if (!closeChildren()) {
@@ -400,6 +411,7 @@ bool frmMDI::closeChildren() {
 
 void frmMDI::QuitApplication() {
   if (!state_) return;
+  if (launchers_.holdExit([this] { QuitApplication(); })) return;
   AppPort& app = appPort();
   if (app.MsgBox("Are U Sure?", MsgButtons::YesNo, MsgIcon::Question, "Quit Tarnwell?") !=
       MsgAnswer::Yes) {
@@ -596,7 +608,9 @@ void frmMDI::mnuFileNew_Click() {
 void frmMDI::mnuFileOpen_Click() {}
 
 void frmMDI::mnuFileExit_Click() {
-  // At once: no question, no saving, no closing of the windows.
+  // At once: no question, no saving, no closing of the windows; only a command still waiting for
+  // an outside program is asked first.
+  if (launchers_.holdExit([this] { mnuFileExit_Click(); })) return;
   endProgram();
 }
 

@@ -114,6 +114,10 @@ class frmMDI : public QMainWindow, public MainWindowPort {
   void mnuOptionsToolbar_Click();
   void mnuAbout_Click();
   void MDIForm_Unload();
+  // The program ends now, from wherever events are being pumped (a signal): the commands' outside
+  // programs are ended, an open unit of work is rolled back and the database closed. Nothing is
+  // asked or saved. The process must end right after.
+  void EndAtOnce();
 
   // "Tarnwell : QUILLON2007 : ", the date, " : " and the weekday.
   QString clockCaption() const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 
 namespace quillon {
 
@@ -13,6 +14,18 @@ class ShellCommand : public QObject {
  public:
   using QObject::QObject;
   virtual void run() = 0;
+
+  // A way out of the program asks the command first. While the command waits for an outside
+  // program it asks the user whether to stop that program and gives true: the way out must not go
+  // on now. On Yes the command stops the program and runs `goOn` once its own handler has returned
+  // (never from inside its wait); on No nothing changes. False when nothing is under way.
+  virtual bool holdExit(std::function<void()> goOn) {
+    (void)goOn;
+    return false;
+  }
+  // The program ends at once (a signal): the outside program the command waits for, if any, is
+  // ended without a question.
+  virtual void endAtOnce() {}
 };
 
 }  // namespace quillon

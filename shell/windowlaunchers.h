@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace quillon {
@@ -57,6 +58,14 @@ class WindowLaunchers {
     (void)id;
     return false;
   }
+  // A way out of the program asks the commands under way first (ShellCommand::holdExit): true
+  // when one of them holds it.
+  virtual bool holdExit(const std::function<void()>& goOn) {
+    (void)goOn;
+    return false;
+  }
+  // The program ends at once: every command's outside program is ended (ShellCommand::endAtOnce).
+  virtual void endCommandsAtOnce() {}
 };
 
 // Launchers that open nothing: for tests and for windows that come later.

@@ -1,8 +1,9 @@
 // The SPAN margin run end to end: the stand-in calculator as spanit, and calculators that fail,
-// hang or leave no result.
+// hang, are stopped, write to their error output, leave symbols out or leave no result.
 #include "spanrun.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -54,6 +55,24 @@ struct SpanRunBook : AnalysisBook {
 
   bool exists(const std::string& name) { return fs::exists(folder.file(name)); }
 
+  // The result file named in the command script, for a calculator script: "$out".
+  static std::string resultPathOfScript() {
+    return "out=$(sed -n 's/^save \\(.*\\)\r$/\\1/p' \"$1\")\n";
+  }
+  // A tempting result for NIFTY, which a stopped or refused run must never read.
+  static std::string writeResult() {
+    return resultPathOfScript() +
+           "printf '<portfolio>\\n<ccPort>\\n<cc>NIFTY</cc>\\n<spanReq>999</spanReq>\\n"
+           "</ccPort>\\n</portfolio>\\n' > \"$out\"\n";
+  }
+  // The calculator's process id, once it has written it.
+  pid_t calculatorPid() {
+    std::ifstream in(folder.file("pid"));
+    pid_t pid = 0;
+    in >> pid;
+    return pid;
+  }
+
   SpanRun run{ctx};
   std::string parameters;
   std::string proposedName;
@@ -79,6 +98,8 @@ TEST(SpanRun, WithTheStandInPutsTheMarginsIntoTheSheetWindowsAndCleansUp) {
   EXPECT_FALSE(book.exists("nsccl.20070115.oun"));
   EXPECT_FALSE(book.exists("CalSpan.txt"));
   EXPECT_TRUE(fs::exists(book.parameters));
+  // Every symbol margined, nothing on the calculator's error output: panel 2 is not written.
+  EXPECT_EQ(book.app.status.count(2), 0u);
 }
 
 TEST(SpanRun, ACalculatorThatFailsIsMissingOrLeavesNoResultChangesNoMargin) {
@@ -181,6 +202,167 @@ TEST(SpanRun, ACalculatorReplacedSinceTheStartIsNotRun) {
     EXPECT_EQ(book.jan->boxes["txtInitMargin"], "1") << c.name;
     fs::permissions(book.folder.path(), fs::perms::owner_all);
   }
+}
+
+TEST(SpanRun, AWayOutWhileTheCalculatorRunsAsksAndStopsItOnlyOnYes) {
+  const struct {
+    const char* name;
+    const char* onTerm;  // what the calculator does with SIGTERM
+    MsgAnswer answer;
+    bool killed;  // it outlives SIGTERM: killed after the grace
+  } cases[] = {
+      {"ends on SIGTERM", "", MsgAnswer::Yes, false},
+      {"ignores SIGTERM", "trap '' TERM\n", MsgAnswer::Yes, true},
+      {"No", "", MsgAnswer::No, false},
+  };
+  for (const auto& c : cases) {
+    SpanRunBook book;
+    // It leaves a complete result at once, then runs until the test lets it go.
+    book.calculator(std::string(c.onTerm) + "echo $$ > \"" + book.folder.file("pid") + "\"\n" +
+                    SpanRunBook::writeResult() + "i=0\nwhile [ ! -f \"" +
+                    book.folder.file("release") +
+                    "\" ] && [ $i -lt 300 ]; do sleep 0.05; i=$((i+1)); done\n");
+    int goneOn = 0;
+    bool held = false;
+    bool asked = false;
+    QElapsedTimer sinceYes;
+    book.app.onDoEvents = [&] {
+      QCoreApplication::processEvents();
+      if (asked || book.calculatorPid() == 0) return;
+      asked = true;
+      book.app.answers.push_back(c.answer);
+      held = book.run.holdExit([&] { ++goneOn; });
+      sinceYes.start();
+      // A second way out while it is being stopped is not asked again.
+      if (c.answer == MsgAnswer::Yes) {
+        EXPECT_TRUE(book.run.holdExit([&] { ++goneOn; }));
+      } else {
+        std::ofstream(book.folder.file("release")) << "go";
+      }
+    };
+    book.run.mnuSpanLoad();
+    const qint64 stopTook = sinceYes.elapsed();
+    ASSERT_TRUE(asked) << c.name;
+    EXPECT_TRUE(held) << c.name;
+    EXPECT_EQ(book.app.boxTexts(),
+              std::vector<std::string>{"The SPAN calculator is still running. Stop it ?"})
+        << c.name;
+    // The way out goes on only once the run's handler has returned to the event loop.
+    EXPECT_EQ(goneOn, 0) << c.name;
+    QCoreApplication::processEvents();
+    if (c.answer == MsgAnswer::No) {
+      EXPECT_EQ(goneOn, 0) << c.name;
+      EXPECT_EQ(book.statusTexts().back(), "SPAN Finished") << c.name;
+      EXPECT_EQ(book.jan->boxes["txtInitMargin"], "999") << c.name;
+      continue;
+    }
+    EXPECT_EQ(goneOn, 1) << c.name;
+    const auto status = book.statusTexts();
+    EXPECT_EQ(std::vector<std::string>(status.end() - 2, status.end()),
+              (std::vector<std::string>{"Run Shell", "SPAN Run Stopped"}))
+        << c.name;
+    // Its result is not read, no margin changes; the process is gone.
+    EXPECT_EQ(book.jan->boxes["txtInitMargin"], "1") << c.name;
+    EXPECT_EQ(book.jan->mainFormRefreshes, 0) << c.name;
+    EXPECT_FALSE(book.exists("nsccl.20070115.oun")) << c.name;
+    EXPECT_NE(::kill(book.calculatorPid(), 0), 0) << c.name;
+    // (It ends by itself after 15 s: a run that was not stopped ends before the test does.)
+    if (c.killed) {
+      EXPECT_GE(stopTook, 5000) << c.name;
+      EXPECT_LT(stopTook, 12000) << c.name;
+    } else {
+      EXPECT_LT(stopTook, 4000) << c.name;
+    }
+    EXPECT_FALSE(book.run.busy()) << c.name;
+    // Once it has stopped, nothing holds a way out.
+    EXPECT_FALSE(book.run.holdExit([] {})) << c.name;
+  }
+}
+
+TEST(SpanRun, TheCalculatorsErrorOutputGoesToTheLogItsOutputNowhere) {
+  const struct {
+    const char* name;
+    std::string script;
+    std::vector<std::string> inLog;
+    std::vector<std::string> notInLog;
+    std::string panel2;
+  } cases[] = {
+      {"fails without a result",
+       "echo 'result of the calculator' \n"
+       "head -c 100000 /dev/zero | tr '\\0' 'x' >&2\n"
+       "printf '\\nrisk file unreadable\\n\\033[2Jlast words\\n' >&2\nexit 3\n",
+       {" : SPAN calculator's error output (its last 64 KiB) :", " : spanit : risk file unreadable",
+        " : spanit : ?[2Jlast words",
+        " : SPAN calculator ended with status 3 : ", " : SPAN calculator left no result file : "},
+       {"result of the calculator", "\033"},
+       "SPAN : the calculator failed (see the log)"},
+      // Every symbol margined, but the calculator complained: panel 2 points at the log.
+      {"warns beside a full result",
+       SpanRunBook::writeResult() + "echo 'NIFTY : volatility estimated' >&2\n",
+       {" : SPAN calculator's error output :", " : spanit : NIFTY : volatility estimated"},
+       {"ended with status"},
+       "SPAN : 0 symbols not margined (see the log)"},
+  };
+  for (const auto& c : cases) {
+    SpanRunBook book;
+    book.calculator(c.script);
+    book.run.mnuSpanLoad();
+    const std::string log = book.logText();
+    for (const auto& want : c.inLog) {
+      EXPECT_NE(log.find(want), std::string::npos) << c.name << want;
+    }
+    for (const auto& not_ : c.notInLog) {
+      EXPECT_EQ(log.find(not_), std::string::npos) << c.name << not_;
+    }
+    // At most the last 64 KiB of the error output, and nothing of what came before.
+    EXPECT_LT(log.size(), SpanRun::kErrorOutputKept + 4096) << c.name;
+    EXPECT_EQ(book.app.status[2], c.panel2) << c.name;
+  }
+}
+
+TEST(SpanRun, SymbolsLeftOutOfTheResultKeepTheirMarginAndAreNamed) {
+  SpanRunBook book;
+  book.addSheet("RELIANCEJAN", "RELIANCE", "20070125");
+  book.addSheet("M&MJAN", "M&M", "20070125");
+  book.setSheetValue("RELIANCEJAN", "Equity", 100);
+  PaintCountingWindow& reliance = book.open("RELIANCEJAN");
+  reliance.boxes["txtInitMargin"] = "3";
+  ASSERT_TRUE(PlaceSpanCalculator(book.state.installFolder, QUILLON_SPANCALC));
+  // NIFTY's parameters only: the stand-in leaves RELIANCE and M&M out (and says so on its error
+  // output).
+  book.run.mnuSpanLoad();
+  EXPECT_EQ(book.statusTexts(),
+            (std::vector<std::string>{"Looking For : " + book.parameters, "Generating POS File",
+                                      "Create Calspan", "Run Shell", "SPAN Run Finished",
+                                      "Read OUN", "SPAN Finished"}));
+  EXPECT_EQ(book.jan->boxes["txtInitMargin"], "20000");
+  EXPECT_EQ(reliance.boxes["txtInitMargin"], "3");
+  EXPECT_EQ(reliance.mainFormRefreshes, 0);
+  EXPECT_EQ(book.app.status[2], "SPAN : 2 symbols not margined (see the log)");
+  const std::string log = book.logText();
+  EXPECT_NE(log.find(" : SPAN : 2 symbols not margined, their sheets keep their earlier margin : "),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("RELIANCE"), std::string::npos) << log;
+  EXPECT_NE(log.find("M&M"), std::string::npos) << log;
+  EXPECT_NE(log.find(" : spanit : "), std::string::npos) << log;
+}
+
+TEST(SpanRun, AResultFileOver256MiBIsNotReadAndTheRunGoesOn) {
+  SpanRunBook book;
+  // A complete NIFTY block at the start, then a hole up to one byte over the limit.
+  book.calculator(SpanRunBook::writeResult() + "truncate -s 268435457 \"$out\"\n");
+  book.run.mnuSpanLoad();
+  const auto status = book.statusTexts();
+  EXPECT_EQ(std::vector<std::string>(status.end() - 3, status.end()),
+            (std::vector<std::string>{"SPAN Run Finished", "Read OUN", "SPAN Finished"}));
+  EXPECT_EQ(book.jan->boxes["txtInitMargin"], "1");
+  EXPECT_EQ(book.jan->mainFormRefreshes, 0);
+  EXPECT_FALSE(book.exists("nsccl.20070115.oun"));
+  EXPECT_NE(book.logText().find(" : SPAN result file not read (over 256 MiB) : " +
+                                book.folder.file("nsccl.20070115.oun")),
+            std::string::npos);
+  EXPECT_EQ(book.app.status[2], "SPAN : 1 symbols not margined (see the log)");
 }
 
 TEST(SpanRun, AParameterFileThatIsNotThereStopsBeforeAnythingIsWritten) {

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
 #include "spanfiles.h"
 #include "testdb.h"
+#include "tradebook_support.h"
 
 namespace quillon::test {
 namespace {
@@ -119,6 +122,70 @@ TEST(SpanCalculator, PricesOptionsWithBlackScholes) {
   EXPECT_NEAR(spancalc::optionValue('C', 100, 100, 1, 0.05, 0.2), 10.4506, 1e-4);
   EXPECT_NEAR(spancalc::optionValue('P', 100, 100, 1, 0.05, 0.2), 5.5735, 1e-4);
   EXPECT_EQ(spancalc::optionValue('P', 90, 100, 0, 0.05, 0.2), 10);
+}
+
+TEST(SpanCalculator, ContractMonthsRunFromTheDayToTheLastThursdays) {
+  using Months = std::vector<std::pair<std::string, int>>;
+  // January 2027's contracts expire on Thursday the 28th: on it they are the first month, a day
+  // later February's (the 25th), March's (the 25th) and April's (the 29th) are.
+  EXPECT_EQ(spancalc::contractMonths(2027, 1, 28),
+            (Months{{"202701", 0}, {"202702", 28}, {"202703", 56}}));
+  EXPECT_EQ(spancalc::contractMonths(2027, 1, 29),
+            (Months{{"202702", 27}, {"202703", 55}, {"202704", 90}}));
+  // Across a year's end, from its last Thursday.
+  EXPECT_EQ(spancalc::contractMonths(2026, 12, 31),
+            (Months{{"202612", 0}, {"202701", 28}, {"202702", 56}}));
+  EXPECT_EQ(spancalc::parameterFileText({{"NIFTY", 0}}, 2027, 1, 1), "");
+}
+
+// What the README's SPAN section does, on the day the test runs: a parameter file written for
+// today margins a sheet of the current contract month.
+TEST(SpanCalculator, AParameterFileWrittenForTodayMarginsTheCurrentSheet) {
+  using namespace std::chrono;
+  const DateTime now = systemNow();
+  const sys_days today{now.date};
+  // The current contract: this month's last Thursday, or next month's once it has passed.
+  year_month ym = now.date.year() / now.date.month();
+  sys_days expiry{ym.year() / ym.month() / Thursday[last]};
+  if (expiry < today) {
+    ym += months{1};
+    expiry = sys_days{ym.year() / ym.month() / Thursday[last]};
+  }
+  const year_month_day e{expiry};
+  char expSort[16], day[16];
+  std::snprintf(expSort, sizeof expSort, "%04d%02u%02u", static_cast<int>(e.year()),
+                static_cast<unsigned>(e.month()), static_cast<unsigned>(e.day()));
+  std::snprintf(day, sizeof day, "%04d%02u%02u", static_cast<int>(now.date.year()),
+                static_cast<unsigned>(now.date.month()), static_cast<unsigned>(now.date.day()));
+
+  TradeBook book;
+  book.addSheet("NIFTYCUR", "NIFTY", expSort);
+  book.setSheetValue("NIFTYCUR", "Future", 50);
+  const std::string spn = book.folder.file("today.spn");
+  const std::string write = std::string("'") + QUILLON_SPANCALC + "' --parameters '" + spn + "' " +
+                            day + " NIFTY=20000 'M&M=850.5'";
+  ASSERT_EQ(std::system(write.c_str()), 0) << write;
+  const std::string text = readFile(spn);
+  EXPECT_NE(text.find("CC,M&M,850.50,85.05,20,4,4.25\n"), std::string::npos) << text;
+
+  std::ofstream(book.folder.file("p.pos")) << SpanPositionFileText(book.db, now.date);
+  std::ofstream(book.folder.file("CalSpan.txt"))
+      << SpanScriptText(spn, book.folder.file("p.pos"), book.folder.file("r.oun"));
+  const std::string run = std::string("'") + QUILLON_SPANCALC + "' '" +
+                          book.folder.file("CalSpan.txt") + "' 2>/dev/null";
+  ASSERT_EQ(std::system(run.c_str()), 0);
+  const SpanResult result = ParseSpanOutput(readFile(book.folder.file("r.oun")));
+  ASSERT_EQ(result.blocks.size(), 1u) << text;
+  EXPECT_EQ(result.blocks[0].symbol, "NIFTY");
+  // Long 50 futures, a scan range of 2000 (10 % of 20000): 50 x 2000.
+  EXPECT_DOUBLE_EQ(result.blocks[0].margin(), 100000);
+
+  // The stand-in refuses what is no SYMBOL=price.
+  for (const char* bad : {" NIFTY", " NIFTY=0", " NIFTY=abc", " =5"}) {
+    const std::string refused = std::string("'") + QUILLON_SPANCALC + "' --parameters '" + spn +
+                                "' " + day + bad + " 2>/dev/null";
+    EXPECT_NE(std::system(refused.c_str()), 0) << bad;
+  }
 }
 
 }  // namespace

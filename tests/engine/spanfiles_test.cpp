@@ -188,6 +188,48 @@ TEST(SpanResultFile, PutsEachMarginIntoTheNearestExpirySheetWindow) {
             std::vector<std::string>{"File Not Found : " + book.folder.file("none.oun")});
 }
 
+TEST(SpanResultFile, IsReadLineByLineWithTheTradeFilesLimits) {
+  SpanBook book;
+  book.addSheet("NIFTYJAN", "NIFTY", "20070125");
+  auto& nifty = book.open("NIFTYJAN");
+  nifty.boxes["txtInitMargin"] = "7";
+  const std::string path = book.folder.file("nsccl.20070115.oun");
+  const auto padded = [](std::string line, size_t size) {
+    line.resize(size, ' ');
+    return line;
+  };
+  // A value line of 65,537 bytes is skipped; one of exactly 65,536 is read; a lone CR ends a
+  // line.
+  std::ofstream(path, std::ios::binary)
+      << "<portfolio>\r\n<ccPort>\r<cc>NIFTY</cc>\n"
+      << padded("<spanReq>5</spanReq>", 65537) << "\r\n"
+      << padded("<anov>2</anov>", 65536) << "\r\n</ccPort>\r\n</portfolio>\r\n";
+  SpanReadOutcome read = ReadSpanOutput(book.state, path);
+  EXPECT_EQ(read.kind, SpanReadOutcome::Kind::Read);
+  EXPECT_EQ(read.overlongLines, 1u);
+  EXPECT_EQ(read.margined, std::set<std::string>{"NIFTY"});
+  EXPECT_EQ(nifty.boxes["txtInitMargin"], "-2");
+  EXPECT_NE(book.logText().find(" : SPAN result file : 1 lines over 64 KiB skipped in " + path),
+            std::string::npos);
+
+  // Up to 256 MiB a file is read; one byte more and nothing of it is.
+  for (const uint64_t size : {kMaxSpanResultBytes, kMaxSpanResultBytes + 1}) {
+    nifty.boxes["txtInitMargin"] = "7";
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        << "<portfolio>\n<ccPort>\n<cc>NIFTY</cc>\n<spanReq>9</spanReq>\n</ccPort>\n";
+    std::filesystem::resize_file(path, size);
+    read = ReadSpanOutput(book.state, path);
+    const bool over = size > kMaxSpanResultBytes;
+    EXPECT_EQ(read.kind, over ? SpanReadOutcome::Kind::TooLarge : SpanReadOutcome::Kind::Read);
+    EXPECT_EQ(nifty.boxes["txtInitMargin"], over ? "7" : "9") << size;
+    EXPECT_EQ(book.logText().find(" : SPAN result file not read (over 256 MiB) : " + path) !=
+                  std::string::npos,
+              over)
+        << size;
+  }
+  std::filesystem::remove(path);
+}
+
 TEST(SpanCalculatorPlacing, CopiesTheStandInOnlyWhereNoCalculatorIs) {
   TempFolder folder;
   const std::string standIn = folder.file("spancalc");

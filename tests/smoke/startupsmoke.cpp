@@ -1,7 +1,9 @@
 // Starts the real program offscreen on a temporary installation and checks its single-instance
 // rule from the outside: a second copy hands over to the first and ends at once, nothing opens
-// the database before the disclaimer is accepted, a copy ends cleanly on SIGTERM, and what a
-// killed copy leaves behind does not fool the next start.
+// the database before the disclaimer is accepted, a copy ends cleanly on SIGTERM and SIGHUP, and
+// what a killed copy leaves behind does not fool the next start.
+#include <signal.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -115,8 +117,9 @@ int main(int argc, char** argv) {
         "it takes over the channel the killed copy left");
   QProcess handover;
   check(start(handover) && endsWith(handover, 0, 15000), "a later copy hands over to it");
-  next.terminate();
-  check(endsWith(next, 0, 15000), "it ends cleanly on SIGTERM");
+  // The session ending (the terminal's hang-up) ends it as SIGTERM does.
+  ::kill(static_cast<pid_t>(next.processId()), SIGHUP);
+  check(endsWith(next, 0, 15000), "it ends cleanly on SIGHUP");
 
   return failures == 0 ? 0 : 1;
 }

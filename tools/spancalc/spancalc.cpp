@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -411,6 +412,55 @@ int runScript(const std::string& scriptPath, std::string& log) {
     }
   }
   return 0;
+}
+
+std::vector<std::pair<std::string, int>> contractMonths(int year, int month, int day) {
+  using namespace std::chrono;
+  const sys_days today{std::chrono::year{year} / std::chrono::month{static_cast<unsigned>(month)} /
+                       std::chrono::day{static_cast<unsigned>(day)}};
+  year_month ym{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)}};
+  std::vector<std::pair<std::string, int>> months;
+  while (months.size() < 3) {
+    const sys_days expiry{ym.year() / ym.month() / Thursday[last]};
+    if (expiry >= today) {
+      char yyyymm[16];
+      std::snprintf(yyyymm, sizeof yyyymm, "%04d%02u", static_cast<int>(ym.year()),
+                    static_cast<unsigned>(ym.month()));
+      months.emplace_back(yyyymm, static_cast<int>((expiry - today).count()));
+    }
+    ym += std::chrono::months{1};
+  }
+  return months;
+}
+
+std::string parameterFileText(const std::vector<std::pair<std::string, double>>& symbols, int year,
+                              int month, int day) {
+  constexpr double kRate = 0.06;
+  const auto months = contractMonths(year, month, day);
+  const auto num = [](double x) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", x);
+    return std::string(text);
+  };
+  char date[16];
+  std::snprintf(date, sizeof date, "%04d%02d%02d", year, month, day);
+  std::string out = std::string(
+                        "# Risk parameters for the stand-in SPAN calculator, written by "
+                        "spancalc --parameters for ") +
+                    date + ".\n";
+  out += "RATE,6\n";
+  for (const auto& [symbol, price] : symbols) {
+    if (!(price > 0) || !std::isfinite(price)) return {};
+    out += "CC," + symbol + "," + num(price) + "," + num(price * 0.10) + ",20,4," +
+           num(price * 0.005) + "\n";
+    for (const auto& [yyyymm, days] : months) {
+      out += "FUT," + symbol + "," + yyyymm + "," + num(price * (1 + kRate * days / 365.0)) + "\n";
+    }
+    for (const auto& [yyyymm, days] : months) {
+      out += "OPT," + symbol + "," + yyyymm + "," + std::to_string(days) + "\n";
+    }
+  }
+  return out;
 }
 
 }  // namespace spancalc

@@ -62,6 +62,19 @@ std::vector<Margin> calculate(const RiskParameters& parameters,
 // XML-escaped.
 std::string resultText(const std::vector<Margin>& margins);
 
+// A parameter file for the given symbols and prices on the day y-m-d: for each symbol a CC line
+// (a price scan range of 10 % of the price, a volatility of 20 % with a scan range of 4 points, a
+// short-option minimum of 0.5 % of the price) and FUT and OPT lines for the three contract months
+// from that day on. A month's contracts expire on its last Thursday; the first month is the one
+// whose expiry is on or after the day. Futures are priced at the price carried at the file's rate
+// of 6 % to their expiry; the options' days are the days to it. An empty text when a price is no
+// positive number.
+std::string parameterFileText(const std::vector<std::pair<std::string, double>>& symbols, int year,
+                              int month, int day);
+
+// The contract months ("yyyymm") and days to expiry of the three months from the day y-m-d on.
+std::vector<std::pair<std::string, int>> contractMonths(int year, int month, int day);
+
 // Carries out a command script (Delete, Load, Load, calc, save). Returns the exit code: 0 when the
 // result was saved; messages go to `log`.
 int runScript(const std::string& scriptPath, std::string& log);
