@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "numbers.h"
+#include "outputfile.h"
 #include "quillonerror.h"
 
 namespace quillon {
@@ -348,36 +349,10 @@ std::string SpanPositionFileText(Database& db, const Date& today) {
   return s;
 }
 
-namespace {
-
-// Writes `text` to a temporary file beside `path` and renames it over `path`.
-void writeWhole(const std::string& path, const std::string& text) {
-  const std::string temporary = path + ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      throw QuillonError(errnum::PathNotFound, "QUILLON2007", "Cannot create " + temporary);
-    }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(temporary.c_str());
-      throw QuillonError(errnum::PathNotFound, "QUILLON2007", "Cannot write " + temporary);
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    throw QuillonError(errnum::PathNotFound, "QUILLON2007", "Cannot write " + path);
-  }
-}
-
-}  // namespace
-
 bool WriteSpanPositionFile(AppState& state) {
   const SpanWorkFiles files = SpanWorkFilesOf(state.installFolder, state.today());
   try {
-    writeWhole(files.position, SpanPositionFileText(state.db, state.today()));
+    WriteOutputFile(files.position, SpanPositionFileText(state.db, state.today()), state.db.path());
     return true;
   } catch (...) {
     state.poLog.LogError(std::current_exception(), "SPANPOSFILE");

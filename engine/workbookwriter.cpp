@@ -1,15 +1,11 @@
 #include "workbookwriter.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 
+#include "outputfile.h"
 #include "quillonerror.h"
 
 namespace quillon {
@@ -30,18 +26,6 @@ std::size_t characters(const std::string& text) {
   return count;
 }
 
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string baseOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 [[noreturn]] void fail(int32_t number, const std::string& description) {
   throw QuillonError(number, kSource, description);
 }
@@ -49,47 +33,6 @@ std::string baseOf(const std::string& path) {
 void check(lxw_error error) {
   if (error != LXW_NO_ERROR) fail(errnum::InvalidCall, lxw_strerror(error));
 }
-
-// A temporary file in the target's folder that is removed unless it has been renamed.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(const std::string& target) {
-    std::string pattern = folderOf(target) + "/." + baseOf(target) + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-      fail(errnum::PathNotFound,
-           "The workbook cannot be written in " + folderOf(target) + ": " + std::strerror(errno));
-    }
-    ::close(fd);
-    path_ = name.data();
-  }
-  ~TemporaryFile() {
-    if (!path_.empty()) std::remove(path_.c_str());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  const std::string& path() const { return path_; }
-
-  // Flushes the finished file to the disk and gives it the target's name.
-  void commitTo(const std::string& target) {
-    const int fd = ::open(path_.c_str(), O_RDONLY);
-    if (fd >= 0) {
-      ::fsync(fd);
-      ::close(fd);
-    }
-    if (std::rename(path_.c_str(), target.c_str()) != 0) {
-      fail(errnum::PathNotFound,
-           "The workbook cannot be saved as " + target + ": " + std::strerror(errno));
-    }
-    path_.clear();
-  }
-
- private:
-  std::string path_;
-};
 
 struct WorkbookFree {
   void operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
@@ -158,9 +101,11 @@ std::vector<double> WorkbookWriter::columnWidths() const {
   return widths;
 }
 
-void WorkbookWriter::save(const std::string& path, const Progress& progress) const {
-  TemporaryFile temporary(path);
-  std::unique_ptr<lxw_workbook, WorkbookFree> workbook(workbook_new(temporary.path().c_str()));
+void WorkbookWriter::save(const std::string& path, const std::string& ownDatabase,
+                          const Progress& progress) const {
+  OutputFile temporary(path, ownDatabase);
+  std::unique_ptr<lxw_workbook, WorkbookFree> workbook(
+      workbook_new(temporary.temporaryPath().c_str()));
   if (!workbook) fail(NotCreated, "The workbook cannot be created");
   lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), sheetName_.c_str());
   if (sheet == nullptr) fail(NotCreated, "The worksheet cannot be created");
@@ -211,7 +156,7 @@ void WorkbookWriter::save(const std::string& path, const Progress& progress) con
 
   const lxw_error closed = workbook_close(workbook.release());
   if (closed != LXW_NO_ERROR) fail(errnum::PathNotFound, lxw_strerror(closed));
-  temporary.commitTo(path);
+  temporary.commit();
 }
 
 }  // namespace quillon

@@ -37,7 +37,7 @@ WorkbookWriter smallBook() {
 TEST(WorkbookWriter, ReaderFindsTextsMergesBoldRowsAndFittedWidths) {
   TempFolder folder;
   const std::string path = folder.file("book.xlsx");
-  smallBook().save(path);
+  smallBook().save(path, "");
 
   const auto book = readWorkbook(path);
   ASSERT_TRUE(book.opened);
@@ -66,7 +66,7 @@ TEST(WorkbookWriter, ReplacesAnExistingFile) {
     std::fputs("old", f);
     std::fclose(f);
   }
-  smallBook().save(path);
+  smallBook().save(path, "");
   EXPECT_TRUE(readWorkbook(path).opened);
   EXPECT_EQ(filesIn(folder.path()), 1u);
 }
@@ -78,14 +78,14 @@ TEST(WorkbookWriter, FailuresLeaveNoFileAndSayWhy) {
   const auto stopAtRow2 = [](int row) {
     if (row == 2) throw QuillonError(errnum::InvalidCall, "test", "stopped at row 2");
   };
-  EXPECT_THROW(smallBook().save(path, stopAtRow2), QuillonError);
+  EXPECT_THROW(smallBook().save(path, "", stopAtRow2), QuillonError);
   EXPECT_EQ(filesIn(folder.path()), 0u);
 
   // The finished file cannot take the name: a folder of that name is in the way.
   const std::string taken = folder.file("taken.xlsx");
   std::filesystem::create_directories(taken + "/inside");
   try {
-    smallBook().save(taken);
+    smallBook().save(taken, "");
     ADD_FAILURE() << "saved over a folder";
   } catch (const QuillonError& e) {
     EXPECT_NE(e.description().find("taken.xlsx"), std::string::npos) << e.description();
@@ -95,7 +95,7 @@ TEST(WorkbookWriter, FailuresLeaveNoFileAndSayWhy) {
 
   // No folder at all.
   try {
-    smallBook().save(folder.file("missing/book.xlsx"));
+    smallBook().save(folder.file("missing/book.xlsx"), "");
     ADD_FAILURE() << "saved into a missing folder";
   } catch (const QuillonError& e) {
     EXPECT_NE(e.description().find("No such file or directory"), std::string::npos)
@@ -108,7 +108,7 @@ TEST(WorkbookWriter, ATooLongTextFailsWithTheLibrarysDescription) {
   WorkbookWriter book;
   book.text(0, 0, std::string(40000, 'x'));
   try {
-    book.save(folder.file("book.xlsx"));
+    book.save(folder.file("book.xlsx"), "");
     ADD_FAILURE() << "saved a cell longer than a worksheet holds";
   } catch (const QuillonError& e) {
     EXPECT_FALSE(e.description().empty());
