@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "testdb.h"
 #include "tradeloader.h"
 #include "tradeposting.h"
+#include "workbookwriter.h"
 #include "workingcopies.h"
 
 namespace quillon::reliability {
@@ -312,6 +314,62 @@ TEST_F(DiskFaults, ALogFileThatCannotBeWritten) {
   EXPECT_EQ(test::readFile(lockedLog), lockedBefore);
   ::chmod(lockedLog.c_str(), 0600);
   ::chmod(fallback.c_str(), 0600);
+}
+
+// A workbook written by a process under a file-size limit: the workbook library cuts its
+// temporary parts where the limit stops them and still reports success. The export must say that
+// the workbook was not written and keep the earlier file.
+TEST(DiskFull, AWorkbookCutByAFileSizeLimitIsNotSavedOverTheEarlierOne) {
+  test::TempFolder folder;
+  const std::string path = folder.file("NetPosition.xlsx");
+  WorkbookWriter book;
+  for (int r = 0; r < 30000; ++r) {
+    for (int c = 0; c < 6; ++c) {
+      book.text(r, c, "row " + std::to_string(r) + " column " + std::to_string(c) + " ");
+    }
+  }
+  WorkbookWriter earlier;
+  earlier.text(0, 0, "the earlier export");
+  earlier.save(path, "");
+  const std::string before = test::readFile(path);
+
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    std::string said = "saved";
+    {
+      const FileSizeLimit limit(256 * 1024);
+      try {
+        book.save(path, "");
+      } catch (const std::exception& e) {
+        said = e.what();
+      }
+    }
+    (void)!::write(pipeFds[1], said.data(), said.size());
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  std::string said;
+  char buffer[512];
+  ssize_t n;
+  while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) said.append(buffer, n);
+  ::close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  EXPECT_EQ(said.rfind("Workbook Not Written : ", 0), 0u) << said;
+  EXPECT_TRUE(test::readFile(path) == before) << "the earlier workbook was replaced";
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder.path())) ++files;
+  EXPECT_EQ(files, 1u);
+
+  // Without the limit the same workbook is written whole.
+  book.save(path, "");
+  EXPECT_TRUE(test::readFile(path) != before);
 }
 
 }  // namespace
