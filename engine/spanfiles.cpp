@@ -1,12 +1,14 @@
 #include "spanfiles.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "numbers.h"
@@ -450,12 +452,16 @@ bool PlaceSpanCalculator(const std::string& installFolder, const std::string& st
   if (fs::exists(target, ec)) return true;
   if (standIn.empty() || !fs::is_regular_file(standIn, ec)) return false;
   fs::create_directories(installFolder, ec);
-  const fs::path temporary = fs::path(installFolder) / "spanit.part";
-  if (!fs::copy_file(standIn, temporary, fs::copy_options::overwrite_existing, ec)) return false;
-  fs::permissions(temporary, fs::perms::owner_all, fs::perm_options::replace, ec);
-  fs::rename(temporary, target, ec);
-  if (ec) {
-    fs::remove(temporary, ec);
+  std::ifstream in(standIn, std::ios::binary);
+  const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) return false;
+  try {
+    // Through a temporary of its own beside the target: nothing already there is written through.
+    OutputFile file(target.string(), "");
+    file.write(program);
+    if (::fchmod(file.descriptor(), S_IRWXU) != 0) return false;
+    file.commit();
+  } catch (const QuillonError&) {
     return false;
   }
   return true;
