@@ -171,7 +171,7 @@ void frmNetPosition::ExportNetPositionToExcel(const std::string& FileName) {
     book.boldRow(1);
     book.boldRow(3);
     book.boldRow(rows + 2);
-    book.save(FileName);
+    book.save(FileName, state.db.path());
     state.app.setStatusText(1, "Exported : " + FileName);
   } catch (const QuillonError& e) {
     state.poLog.LogError(e, "NETPOSITIONEXPORT");

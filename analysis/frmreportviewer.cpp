@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "outputfile.h"
+#include "quillonerror.h"
 #include "reportlayouts.h"
 
 namespace quillon {
@@ -216,9 +218,16 @@ void frmReportViewer::cmdExport_Click() {
 }
 
 bool frmReportViewer::exportPdf(const std::string& path) {
-  if (document_->writePdf(QString::fromStdString(path))) {
+  try {
+    document_->writePdf(path, ctx_.state.db.path());
     ctx_.state.app.setStatusText(1, "Exported : " + path);
     return true;
+  } catch (const QuillonError& e) {
+    ctx_.state.poLog.LogError(e, "EXPORTPDF");
+    if (e.number() == OutputFile::OwnDatabase) {
+      ctx_.state.app.MsgBox(e.description(), MsgButtons::OK, MsgIcon::Critical);
+      return false;
+    }
   }
   ctx_.state.app.MsgBox("Unable to write " + path, MsgButtons::OK, MsgIcon::Critical);
   return false;

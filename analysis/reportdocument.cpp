@@ -1,11 +1,14 @@
 #include "reportdocument.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QFont>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
+
+#include "outputfile.h"
+#include "quillonerror.h"
 
 namespace quillon {
 
@@ -119,21 +122,29 @@ bool ReportDocument::print(QPagedPaintDevice& device) const {
   return painter.end();
 }
 
-bool ReportDocument::writePdf(const QString& path) const {
-  // Written aside and put in place only when whole, so a failure leaves no half-written file.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
+QByteArray ReportDocument::pdf() const {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly)) return {};
   {
-    QPdfWriter writer(&file);
+    QPdfWriter writer(&buffer);
     writer.setResolution(300);
     writer.setTitle(caption_);
     writer.setCreator("QUILLON2007");
-    if (!print(writer)) {
-      file.cancelWriting();
-      return false;
-    }
+    if (!print(writer)) return {};
   }
-  return file.commit();
+  return bytes;
+}
+
+void ReportDocument::writePdf(const std::string& path, const std::string& ownDatabase) const {
+  // Drawn in memory first, then written aside and put in place only when whole, so a failure
+  // leaves the earlier file as it was.
+  const QByteArray bytes = pdf();
+  if (bytes.isEmpty()) {
+    throw QuillonError(errnum::InvalidCall, "ReportDocument", "The report cannot be drawn");
+  }
+  WriteOutputFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                  ownDatabase);
 }
 
 }  // namespace quillon

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QPagedPaintDevice>
 #include <QSizeF>
 #include <QString>
 #include <QTextDocument>
 #include <memory>
+#include <string>
 
 class QPainter;
 
@@ -29,8 +31,11 @@ class ReportDocument {
   // Prints every page onto the device (a printer or a PDF writer). False when the device cannot
   // be painted on.
   bool print(QPagedPaintDevice& device) const;
-  // Writes the pages to a PDF file; false when it cannot be written.
-  bool writePdf(const QString& path) const;
+  // The pages as a PDF file's bytes; empty when they cannot be drawn.
+  QByteArray pdf() const;
+  // Writes the pages to a PDF file at `path` through an OutputFile (`ownDatabase` as there).
+  // Failures throw QuillonError.
+  void writePdf(const std::string& path, const std::string& ownDatabase) const;
 
   const QString& caption() const { return caption_; }
   QString plainText() const { return body_->toPlainText(); }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "outputfile.h"
 #include "spanfiles.h"
 #include "spanruncheck.h"
 
@@ -25,12 +26,14 @@ void removeFile(const std::string& path) {
   std::filesystem::remove(path, ec);
 }
 
-bool writeText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  return static_cast<bool>(out);
+bool writeText(AppState& state, const std::string& path, const std::string& text) {
+  try {
+    WriteOutputFile(path, text, state.db.path());
+    return true;
+  } catch (const std::exception& e) {
+    state.poLog.LogError(e, "CREATECALSPAN");
+    return false;
+  }
 }
 
 }  // namespace
@@ -202,7 +205,7 @@ void SpanRun::runOnce() {
   const std::string script = SpanScriptText(parameters, files.position, files.result);
 
   app.setStatusText(1, "Create Calspan");
-  if (!writeText(files.script, script)) {
+  if (!writeText(state, files.script, script)) {
     state.poLog.LogStamped("SPAN command script not written : " + files.script);
     app.MsgBox("Command Script Not Written : " + files.script, MsgButtons::OK, MsgIcon::Critical);
     return;

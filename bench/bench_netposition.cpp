@@ -158,12 +158,16 @@ void BM_SheetReport200(benchmark::State& st) {
   Book book(twoHundredStrikes);
   const ReportScope scope{false, "NIFTYMAY"};
   PrepareReport(book.state(), ReportKind::SheetReport, scope);
-  const QString path = QString::fromStdString(book.file("report.pdf"));
+  const std::string path = book.file("report.pdf");
   int pages = 0;
   measure(st, "report_sheet_200_strikes_ms", [&] {
     const auto document = renderReport(book.state(), ReportKind::SheetReport, scope);
     pages = document->pageCount();
-    if (!document->writePdf(path)) st.SkipWithError("no PDF");
+    try {
+      document->writePdf(path, "");
+    } catch (const std::exception&) {
+      st.SkipWithError("no PDF");
+    }
   });
   st.counters["pages"] = pages;
 }

@@ -7,6 +7,7 @@
 #include "clslog.h"
 #include "database.h"
 #include "dates.h"
+#include "lendableport.h"
 #include "ports.h"
 #include "sheetregistry.h"
 #include "timedloads.h"
@@ -17,9 +18,8 @@ class PostingBatch;
 
 // The run-time state the windows share: the connection, the log, the application port, the
 // registry of sheet windows, the loaded rates, folders and patterns, and the program's flags. The
-// main window owns one and hands it to whoever needs it; tests build as many as they like. The
-// trade track's Delete runs on a copy with another application port (trackdeletion.cpp): a new
-// member is copied there as well.
+// main window owns one and hands it to whoever needs it; tests build as many as they like. Work
+// that needs another application port for a while borrows `app` for it (LendablePort::Loan).
 class AppState {
  public:
   AppState(Database& database, clsLog& log, AppPort& port, std::string installFolder,
@@ -32,7 +32,7 @@ class AppState {
 
   Database& db;
   clsLog& poLog;
-  AppPort& app;
+  LendablePort app;
   std::string installFolder;
   clsLog::Clock clock;
 

@@ -164,7 +164,7 @@ void ExportScriptMaster(Database& db, const std::string& title, const std::strin
   for (size_t r = 0; r < rows.rows.size(); ++r) {
     for (int c = 0; c < columns; ++c) book.text(static_cast<int>(r) + 3, c, rows.text(r, c));
   }
-  book.save(path);
+  book.save(path, db.path());
 }
 
 bool scriptNumberAcceptable(const std::string& text) {

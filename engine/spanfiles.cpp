@@ -1,16 +1,19 @@
 #include "spanfiles.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <system_error>
 
 #include "numbers.h"
+#include "outputfile.h"
 #include "quillonerror.h"
 #include "tradefilereader.h"
 
@@ -346,36 +349,10 @@ std::string SpanPositionFileText(Database& db, const Date& today) {
   return s;
 }
 
-namespace {
-
-// Writes `text` to a temporary file beside `path` and renames it over `path`.
-void writeWhole(const std::string& path, const std::string& text) {
-  const std::string temporary = path + ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      throw QuillonError(errnum::PathNotFound, "QUILLON2007", "Cannot create " + temporary);
-    }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(temporary.c_str());
-      throw QuillonError(errnum::PathNotFound, "QUILLON2007", "Cannot write " + temporary);
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    throw QuillonError(errnum::PathNotFound, "QUILLON2007", "Cannot write " + path);
-  }
-}
-
-}  // namespace
-
 bool WriteSpanPositionFile(AppState& state) {
   const SpanWorkFiles files = SpanWorkFilesOf(state.installFolder, state.today());
   try {
-    writeWhole(files.position, SpanPositionFileText(state.db, state.today()));
+    WriteOutputFile(files.position, SpanPositionFileText(state.db, state.today()), state.db.path());
     return true;
   } catch (...) {
     state.poLog.LogError(std::current_exception(), "SPANPOSFILE");
@@ -532,12 +509,16 @@ bool PlaceSpanCalculator(const std::string& installFolder, const std::string& st
   if (fs::exists(target, ec)) return true;
   if (standIn.empty() || !fs::is_regular_file(standIn, ec)) return false;
   fs::create_directories(installFolder, ec);
-  const fs::path temporary = fs::path(installFolder) / "spanit.part";
-  if (!fs::copy_file(standIn, temporary, fs::copy_options::overwrite_existing, ec)) return false;
-  fs::permissions(temporary, fs::perms::owner_all, fs::perm_options::replace, ec);
-  fs::rename(temporary, target, ec);
-  if (ec) {
-    fs::remove(temporary, ec);
+  std::ifstream in(standIn, std::ios::binary);
+  const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) return false;
+  try {
+    // Through a temporary of its own beside the target: nothing already there is written through.
+    OutputFile file(target.string(), "");
+    file.write(program);
+    if (::fchmod(file.descriptor(), S_IRWXU) != 0) return false;
+    file.commit();
+  } catch (const QuillonError&) {
     return false;
   }
   return true;

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <exception>
 #include <limits>
-#include <memory>
 
 #include "heldmessages.h"
 #include "numbers.h"
@@ -46,27 +45,6 @@ void bindCell(SQLite::Statement& st, int n, const CellValue& v) {
   } else {
     st.bind(n);
   }
-}
-
-// The same state, with message boxes going to `port` (every member but the port copied: a member
-// added to AppState belongs here too).
-std::unique_ptr<AppState> withPort(const AppState& s, AppPort& port) {
-  auto c = std::make_unique<AppState>(s.db, s.poLog, port, s.installFolder, s.clock);
-  c->registry = s.registry;
-  c->rates = s.rates;
-  c->varSettingPath1 = s.varSettingPath1;
-  c->varSettingPath2 = s.varSettingPath2;
-  c->varSettingFormat1 = s.varSettingFormat1;
-  c->varSettingFormat2 = s.varSettingFormat2;
-  c->shortDateFormat = s.shortDateFormat;
-  c->EXITAPPFLAG = s.EXITAPPFLAG;
-  c->SocketBusy = s.SocketBusy;
-  c->boolFRMEXPLOADED = s.boolFRMEXPLOADED;
-  c->workstationLocked = s.workstationLocked;
-  c->userName = s.userName;
-  c->sheetsWithoutExpiryDate = s.sheetsWithoutExpiryDate;
-  c->varUploadPath = s.varUploadPath;
-  return c;
 }
 
 bool hasWindow(const AppState& state, const std::string& sheet) {
@@ -129,8 +107,9 @@ Reversal postReversal(AppState& state, const HeldMessages& held,
 TrackDeleteOutcome DeleteTrackedTrades(AppState& state, const TrackedTrades& list,
                                        const std::vector<std::size_t>& which) {
   TrackDeleteOutcome out;
-  HeldMessages held(state.app);
-  const auto inner = withPort(state, held);
+  // Message boxes that only inform wait for the end of the unit.
+  HeldMessages held(state.app.target());
+  const LendablePort::Loan lent(state.app, held);
   try {
     Savepoint all(state.db);
     for (const std::size_t i : which) {
@@ -148,7 +127,7 @@ TrackDeleteOutcome DeleteTrackedTrades(AppState& state, const TrackedTrades& lis
         one.release();
         continue;
       }
-      if (postReversal(*inner, held, cells) == Reversal::Refused) {
+      if (postReversal(state, held, cells) == Reversal::Refused) {
         // The trade stays with the position it made.
         one.rollback();
         ++out.kept;

@@ -1,16 +1,14 @@
 #include "workbookwriter.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
+#include <vector>
 
+#include "outputfile.h"
 #include "quillonerror.h"
+#include "workbookcheck.h"
 
 namespace quillon {
 
@@ -37,59 +35,18 @@ std::string folderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-std::string baseOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 [[noreturn]] void fail(int32_t number, const std::string& description) {
   throw QuillonError(number, kSource, description);
+}
+
+// A failure while the workbook is written, or of the file it came to.
+[[noreturn]] void notWritten(const std::string& reason) {
+  fail(errnum::PathNotFound, "Workbook Not Written : " + reason);
 }
 
 void check(lxw_error error) {
   if (error != LXW_NO_ERROR) fail(errnum::InvalidCall, lxw_strerror(error));
 }
-
-// A temporary file in the target's folder that is removed unless it has been renamed.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(const std::string& target) {
-    std::string pattern = folderOf(target) + "/." + baseOf(target) + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-      fail(errnum::PathNotFound,
-           "The workbook cannot be written in " + folderOf(target) + ": " + std::strerror(errno));
-    }
-    ::close(fd);
-    path_ = name.data();
-  }
-  ~TemporaryFile() {
-    if (!path_.empty()) std::remove(path_.c_str());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  const std::string& path() const { return path_; }
-
-  // Flushes the finished file to the disk and gives it the target's name.
-  void commitTo(const std::string& target) {
-    const int fd = ::open(path_.c_str(), O_RDONLY);
-    if (fd >= 0) {
-      ::fsync(fd);
-      ::close(fd);
-    }
-    if (std::rename(path_.c_str(), target.c_str()) != 0) {
-      fail(errnum::PathNotFound,
-           "The workbook cannot be saved as " + target + ": " + std::strerror(errno));
-    }
-    path_.clear();
-  }
-
- private:
-  std::string path_;
-};
 
 struct WorkbookFree {
   void operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
@@ -158,9 +115,26 @@ std::vector<double> WorkbookWriter::columnWidths() const {
   return widths;
 }
 
-void WorkbookWriter::save(const std::string& path, const Progress& progress) const {
-  TemporaryFile temporary(path);
-  std::unique_ptr<lxw_workbook, WorkbookFree> workbook(workbook_new(temporary.path().c_str()));
+void WorkbookWriter::save(const std::string& path, const std::string& ownDatabase,
+                          const Progress& progress) const {
+  std::unique_ptr<OutputFile> temporary;
+  try {
+    temporary = std::make_unique<OutputFile>(path, ownDatabase);
+  } catch (const QuillonError& e) {
+    notWritten(e.description());
+  }
+  // The library writes its parts through temporary files of its own before it gathers them: in
+  // the target's folder too, never the system's temporary folder.
+  std::vector<char> folder;
+  const std::string folderName = folderOf(path);
+  folder.assign(folderName.begin(), folderName.end());
+  folder.push_back('\0');
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_FALSE;
+  options.tmpdir = folder.data();
+  options.use_zip64 = LXW_FALSE;
+  std::unique_ptr<lxw_workbook, WorkbookFree> workbook(
+      workbook_new_opt(temporary->temporaryPath().c_str(), &options));
   if (!workbook) fail(NotCreated, "The workbook cannot be created");
   lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), sheetName_.c_str());
   if (sheet == nullptr) fail(NotCreated, "The worksheet cannot be created");
@@ -179,6 +153,8 @@ void WorkbookWriter::save(const std::string& path, const Progress& progress) con
     check(worksheet_set_column(sheet, col, col, widths[c], nullptr));
   }
 
+  // The number (from 1) of the last row the worksheet holds, for the read-back.
+  int lastRow = 0;
   for (std::size_t r = 0; r < rows_.size(); ++r) {
     if (progress) progress(static_cast<int>(r));
     const auto row = static_cast<lxw_row_t>(r);
@@ -189,12 +165,14 @@ void WorkbookWriter::save(const std::string& path, const Progress& progress) con
       if (cells[c].empty() && format == nullptr) continue;
       check(
           worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c), cells[c].c_str(), format));
+      lastRow = static_cast<int>(r) + 1;
     }
     if (bold_[r]) {
       // Cells of a bold row that hold nothing are bold too, across the used columns.
       for (int c = static_cast<int>(cells.size()); c < columns_; ++c) {
         if (merged(static_cast<int>(r), c)) continue;
         check(worksheet_write_blank(sheet, row, static_cast<lxw_col_t>(c), bold));
+        lastRow = static_cast<int>(r) + 1;
       }
     }
   }
@@ -207,11 +185,21 @@ void WorkbookWriter::save(const std::string& path, const Progress& progress) con
                                 static_cast<lxw_col_t>(m.firstColumn),
                                 static_cast<lxw_row_t>(m.row), static_cast<lxw_col_t>(m.lastColumn),
                                 first.c_str(), format));
+    lastRow = std::max(lastRow, m.row + 1);
   }
 
   const lxw_error closed = workbook_close(workbook.release());
-  if (closed != LXW_NO_ERROR) fail(errnum::PathNotFound, lxw_strerror(closed));
-  temporary.commitTo(path);
+  if (closed != LXW_NO_ERROR) notWritten(lxw_strerror(closed));
+  // The library reports success even where its temporary parts were cut: what it wrote is read
+  // back before it replaces anything.
+  if (const std::string fault = WorkbookFault(temporary->descriptor(), lastRow); !fault.empty()) {
+    notWritten(path + " : " + fault);
+  }
+  try {
+    temporary->commit();
+  } catch (const QuillonError& e) {
+    notWritten(e.description());
+  }
 }
 
 }  // namespace quillon

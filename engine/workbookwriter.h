@@ -35,11 +35,14 @@ class WorkbookWriter {
   // Called before each row is written with the row's index; it may throw to stop the save.
   using Progress = std::function<void(int row)>;
 
-  // Writes the workbook to `path`: into a temporary file in the same folder first, renamed to
-  // `path` (replacing a file of that name) only when it is complete, so a failure leaves neither
-  // a half-written file nor the temporary one. Failures throw QuillonError with their
-  // description; NotCreated when the workbook cannot be started at all.
-  void save(const std::string& path, const Progress& progress = {}) const;
+  // Writes the workbook to `path` through an OutputFile (`ownDatabase` as there): into a
+  // temporary file in the same folder first, read back whole, and renamed to `path` (replacing
+  // whatever has that name) only when it is complete, so a failure leaves neither a half-written
+  // file nor the temporary one, and the earlier file as it was. Failures throw QuillonError, the
+  // description "Workbook Not Written : " and the reason; NotCreated when the workbook cannot be
+  // started at all.
+  void save(const std::string& path, const std::string& ownDatabase,
+            const Progress& progress = {}) const;
 
  private:
   struct Merge {

@@ -190,6 +190,10 @@ TEST(frmNetPosition, AFailedExportLeavesNoFileAndShowsWhy) {
   f.w->ExportNetPositionToExcel(f.t.folder.file("missing/np.xlsx"));
   ASSERT_EQ(f.t.app.boxes.size(), 1u);
   EXPECT_NE(f.t.app.boxes[0].text.find("No such file or directory"), std::string::npos);
+  // The failure's own description, OK only, the application's title.
+  EXPECT_EQ(f.t.app.boxes[0].text.rfind("Workbook Not Written : ", 0), 0u) << f.t.app.boxes[0].text;
+  EXPECT_EQ(f.t.app.boxes[0].buttons, MsgButtons::OK);
+  EXPECT_EQ(f.t.app.boxes[0].title, "");
 }
 
 }  // namespace

@@ -254,5 +254,25 @@ TEST(SpanCalculatorPlacing, CopiesTheStandInOnlyWhereNoCalculatorIs) {
   EXPECT_FALSE(std::filesystem::exists(folder.file("other") + "/spanit"));
 }
 
+// A link left where the stand-in is copied first is replaced, never written through.
+TEST(SpanCalculatorPlacing, ALinkBesideTheCalculatorIsNotWrittenThrough) {
+  TempFolder folder;
+  const std::string standIn = folder.file("spancalc");
+  std::ofstream(standIn) << "#!/bin/sh\necho stand-in\n";
+  const std::string home = folder.file("install");
+  std::filesystem::create_directories(home);
+  const std::string elsewhere = folder.file("elsewhere");
+  std::ofstream(elsewhere) << "another file";
+  std::filesystem::create_symlink(elsewhere, home + "/spanit.part");
+
+  EXPECT_TRUE(PlaceSpanCalculator(home, standIn));
+  EXPECT_EQ(readFile(elsewhere), "another file");
+  EXPECT_FALSE(std::filesystem::is_symlink(home + "/spanit"));
+  EXPECT_EQ(readFile(home + "/spanit"), "#!/bin/sh\necho stand-in\n");
+  struct stat st {};
+  ASSERT_EQ(::stat((home + "/spanit").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
 }  // namespace
 }  // namespace quillon::test

@@ -86,6 +86,36 @@ TEST(TrackDeletion, ABoughtFutureIsReversedWithItsChargesAndLeavesNoTradeRow) {
   EXPECT_TRUE(b.app.boxes.empty());
 }
 
+// The Delete runs on the shared state itself: a load's batch under way is the one it posts in
+// (what the batch holds is written before the reversal reads the position), and the application
+// port is the real one again afterwards.
+TEST(TrackDeletion, RunsOnTheSharedStateWithTheLoadsBatchAndGivesThePortBack) {
+  DeleteBook b;
+  b.future("NIFTYJAN", 50, 1000, 11);
+  Savepoint load(b.db);
+  {
+    PostingBatch batch(b.state);
+    b.future("NIFTYJAN", 30, 1000, 12);  // held by the batch, not yet in the sheet's row
+    ASSERT_EQ(b.sheetValue("NIFTYJAN", "Future"), 50);
+
+    const TrackedTrades list = b.listed("NIFTYJAN");
+    ASSERT_EQ(list.rows.text(1, 6), "11");
+    const TrackDeleteOutcome out = DeleteTrackedTrades(b.state, list, {1});
+    EXPECT_EQ(out.removed, 1);
+    EXPECT_FALSE(out.failed);
+    EXPECT_EQ(b.state.postingBatch, &batch);
+    batch.writeHeld();
+    // 50 + 30 - 50: the held trade is not lost under the reversal.
+    EXPECT_EQ(b.sheetValue("NIFTYJAN", "Future"), 30);
+    EXPECT_FALSE(batch.torn());
+  }
+  load.release();
+  EXPECT_EQ(b.tradeNums(), "12 ");
+
+  b.state.app.MsgBox("after the Delete");
+  ASSERT_EQ(b.app.boxes.size(), 1u);
+}
+
 TEST(TrackDeletion, TwoRowsEqualInEveryColumnAreTwoTrades) {
   DeleteBook b;
   b.future("NIFTYJAN", 10, 1000, 7);

@@ -2,9 +2,11 @@
 // system and a log that cannot be written. Every write operation must report its failure (logged
 // with its tag where the log can be written) and leave no table half-written.
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,8 @@
 #include "testdb.h"
 #include "tradeloader.h"
 #include "tradeposting.h"
+#include "workbookcheck.h"
+#include "workbookwriter.h"
 #include "workingcopies.h"
 
 namespace quillon::reliability {
@@ -312,6 +316,113 @@ TEST_F(DiskFaults, ALogFileThatCannotBeWritten) {
   EXPECT_EQ(test::readFile(lockedLog), lockedBefore);
   ::chmod(lockedLog.c_str(), 0600);
   ::chmod(fallback.c_str(), 0600);
+}
+
+// What `work` says, run in a forked child (its limits and mounts end with it).
+std::string saidByAChild(const std::function<std::string()>& work) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child < 0) return "no child";
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    std::string said;
+    try {
+      said = work();
+    } catch (const std::exception& e) {
+      said = e.what();
+    }
+    (void)!::write(pipeFds[1], said.data(), said.size());
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  std::string said;
+  char buffer[512];
+  ssize_t n;
+  while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) said.append(buffer, n);
+  ::close(pipeFds[0]);
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return "the child did not end well: " + std::to_string(status);
+  }
+  return said;
+}
+
+WorkbookWriter thirtyThousandRows() {
+  WorkbookWriter book;
+  for (int r = 0; r < 30000; ++r) {
+    for (int c = 0; c < 6; ++c) {
+      book.text(r, c, "row " + std::to_string(r) + " column " + std::to_string(c) + " ");
+    }
+  }
+  return book;
+}
+
+std::size_t entriesOf(const std::string& folder) {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++n;
+  return n;
+}
+
+// A workbook written by a process under a file-size limit: the workbook library cuts its
+// temporary parts where the limit stops them and still reports success. The export must say that
+// the workbook was not written and keep the earlier file.
+TEST(DiskFull, AWorkbookCutByAFileSizeLimitIsNotSavedOverTheEarlierOne) {
+  test::TempFolder folder;
+  const std::string path = folder.file("NetPosition.xlsx");
+  const WorkbookWriter book = thirtyThousandRows();
+  WorkbookWriter earlier;
+  earlier.text(0, 0, "the earlier export");
+  earlier.save(path, "");
+  const std::string before = test::readFile(path);
+
+  const std::string said = saidByAChild([&] {
+    const FileSizeLimit limit(256 * 1024);
+    book.save(path, "");
+    return std::string("saved");
+  });
+  EXPECT_EQ(said.rfind("Workbook Not Written : ", 0), 0u) << said;
+  EXPECT_TRUE(test::readFile(path) == before) << "the earlier workbook was replaced";
+  EXPECT_EQ(entriesOf(folder.path()), 1u);
+
+  // Without the limit the same workbook is written whole.
+  book.save(path, "");
+  EXPECT_TRUE(test::readFile(path) != before);
+}
+
+// The system's temporary folder full: the library's temporary parts go to the target's folder,
+// so the workbook is written whole all the same (needs a mount namespace of the test's own).
+TEST(DiskFull, AWorkbookIsWrittenWhenTheSystemsTemporaryFolderIsFull) {
+  // The target outside the temporary folder that is filled.
+  std::string pattern = (fs::current_path() / "workbook-target-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::string folder = pattern;
+  const std::string path = folder + "/NetPosition.xlsx";
+  const WorkbookWriter book = thirtyThousandRows();
+
+  const std::string said = saidByAChild([&] {
+    // Where the C library makes its temporary files, whatever TMPDIR says.
+    if (folder.rfind("/tmp/", 0) == 0) return std::string("skip: the build is inside /tmp");
+    SmallFileSystem small("/tmp", 64 * 1024);
+    if (!small.ok()) return "skip: " + small.why();
+    small.fill();
+    book.save(path, "");
+    return std::string("saved");
+  });
+  const bool skipped = said.rfind("skip: ", 0) == 0;
+  if (!skipped) {
+    EXPECT_EQ(said, "saved");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    if (fd >= 0) {
+      EXPECT_EQ(WorkbookFault(fd, 30000), "");
+      ::close(fd);
+    }
+    EXPECT_EQ(entriesOf(folder), 1u);
+  }
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  if (skipped) GTEST_SKIP() << said;
 }
 
 }  // namespace
