@@ -6,6 +6,7 @@
 
 #include "numbers.h"
 #include "quillonerror.h"
+#include "sheetkey.h"
 
 namespace quillon {
 
@@ -147,10 +148,6 @@ Date LastThursday(const Date& d) {
     day -= days{1};
   } while (weekday{day} != Thursday);
   return year_month_day{day};
-}
-
-bool isIndexSymbol(const std::string& symbol) {
-  return symbol.find("NIFTY") != std::string::npos || symbol.find("CNXIT") != std::string::npos;
 }
 
 std::string defaultInterestRate(const std::string& symbol) {

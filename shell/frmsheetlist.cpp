@@ -35,6 +35,7 @@
 #include "numbers.h"
 #include "quillonerror.h"
 #include "saving.h"
+#include "sheetkey.h"
 #include "sheetstore.h"
 #include "sheettotals.h"
 #include "sheetvaluation.h"
@@ -623,10 +624,7 @@ double frmSheetList::value(QLineEdit* b) const { return toNumber(b->text().toStd
 
 std::string frmSheetList::sheetKey() const { return txtSymbol->text().toStdString(); }
 
-bool frmSheetList::isIndexSheet() const {
-  const std::string key = sheetKey();
-  return key.find("CNXIT") != std::string::npos || key.find("NIFTY") != std::string::npos;
-}
+bool frmSheetList::isIndexSheet() const { return isIndexSymbol(sheetKey()); }
 
 void frmSheetList::setTradeFolders(const std::string& folder0, const std::string& folder1) {
   const std::array<std::string, 2> folders{folder0, folder1};
