@@ -16,6 +16,7 @@
 #include "comboentries.h"
 #include "frmsheetlist.h"
 #include "numbers.h"
+#include "sheetkey.h"
 
 namespace quillon {
 
@@ -118,7 +119,7 @@ void frmAggregate::Form_Load() {
     int index = 0;
     if (frmSheetList* active = ctx_.main.activeSheetWindow()) {
       std::string key = active->boxText("txtSymbol");
-      key = key.size() > 3 ? key.substr(0, key.size() - 3) : std::string();
+      key = symbolOfKey(key);
       index = std::max(0, FindEntryIgnoringCase(*comSymbol_, key));
     }
     comSymbol_->setCurrentIndex(index);

@@ -7,4 +7,8 @@ bool isIndexSymbol(std::string_view symbol) {
          symbol.find("CNXIT") != std::string_view::npos;
 }
 
+std::string symbolOfKey(std::string_view key) {
+  return key.size() > 3 ? std::string(key.substr(0, key.size() - 3)) : std::string();
+}
+
 }  // namespace quillon

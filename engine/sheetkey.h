@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace quillon {
@@ -9,5 +10,9 @@ namespace quillon {
 // stock's "FUTSTK"/"OPTSTK", ending in "A"). Holds for a symbol and a sheet key alike, as the key
 // begins with its symbol.
 bool isIndexSymbol(std::string_view symbol);
+
+// The symbol of a sheet key: the key without its three-letter month (NIFTYJAN gives NIFTY); empty
+// for a key of three characters or fewer.
+std::string symbolOfKey(std::string_view key);
 
 }  // namespace quillon

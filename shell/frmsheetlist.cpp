@@ -932,7 +932,7 @@ void frmSheetList::OpenSheet() {
     return;
   }
   try {
-    const std::string symbol = key.size() > 3 ? key.substr(0, key.size() - 3) : std::string();
+    const std::string symbol = symbolOfKey(key);
     if (const auto p = ReadSymbolParameters(state, symbol)) {
       varLotSize = p->LotSize;
       varExpMargin = p->ExpMargin;
@@ -1398,7 +1398,7 @@ void frmSheetList::TradeLoadSheetText(const std::string& strFile) {
   try {
     TradeFileReader in(strFile);
     const std::string key = sheetKey();
-    const std::string symbol = key.size() > 3 ? key.substr(0, key.size() - 3) : std::string();
+    const std::string symbol = symbolOfKey(key);
     int32_t market = whole(value(txtMarket));
     bool marketTaken = false;
     boolLoad = true;
