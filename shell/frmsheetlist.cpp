@@ -32,6 +32,7 @@
 #include "aggregation.h"
 #include "carryforward.h"
 #include "dailytradefile.h"
+#include "loadedtrades.h"
 #include "numbers.h"
 #include "quillonerror.h"
 #include "saving.h"
