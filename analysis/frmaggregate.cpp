@@ -14,7 +14,6 @@
 
 #include "aggregatesums.h"
 #include "comboentries.h"
-#include "frmsheetlist.h"
 #include "numbers.h"
 #include "sheetkey.h"
 
@@ -117,10 +116,8 @@ void frmAggregate::Form_Load() {
     for (const std::string& s : symbols) comSymbol_->addItem(QString::fromStdString(s));
     if (symbols.empty()) return;
     int index = 0;
-    if (frmSheetList* active = ctx_.main.activeSheetWindow()) {
-      std::string key = active->boxText("txtSymbol");
-      key = symbolOfKey(key);
-      index = std::max(0, FindEntryIgnoringCase(*comSymbol_, key));
+    if (const auto key = ctx_.main.activeSheetKey()) {
+      index = std::max(0, FindEntryIgnoringCase(*comSymbol_, symbolOfKey(*key)));
     }
     comSymbol_->setCurrentIndex(index);
     symbolChosen("AGGSYMCLK");

@@ -104,6 +104,7 @@ class FakeSheetWindow : public SheetWindow {
     folder0 = f0;
     folder1 = f1;
   }
+  std::string tradeFolder(int index) const override { return index == 0 ? folder0 : folder1; }
   void RefreshFlexGrids() override {
     ++refreshes;
     boolRefreshTempSheet = false;
