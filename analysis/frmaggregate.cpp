@@ -14,8 +14,8 @@
 
 #include "aggregatesums.h"
 #include "comboentries.h"
-#include "frmsheetlist.h"
 #include "numbers.h"
+#include "sheetkey.h"
 
 namespace quillon {
 
@@ -116,10 +116,8 @@ void frmAggregate::Form_Load() {
     for (const std::string& s : symbols) comSymbol_->addItem(QString::fromStdString(s));
     if (symbols.empty()) return;
     int index = 0;
-    if (frmSheetList* active = ctx_.main.activeSheetWindow()) {
-      std::string key = active->boxText("txtSymbol");
-      key = key.size() > 3 ? key.substr(0, key.size() - 3) : std::string();
-      index = std::max(0, FindEntryIgnoringCase(*comSymbol_, key));
+    if (const auto key = ctx_.main.activeSheetKey()) {
+      index = std::max(0, FindEntryIgnoringCase(*comSymbol_, symbolOfKey(*key)));
     }
     comSymbol_->setCurrentIndex(index);
     symbolChosen("AGGSYMCLK");

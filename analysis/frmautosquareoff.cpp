@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "sheetkey.h"
 #include "squareoff.h"
 
 namespace quillon {
@@ -148,7 +149,7 @@ void frmAutoSquareOff::comExpirySheet_Click() {
   try {
     lstSheets->clear();
     const std::string key = comExpirySheet->currentText().toStdString();
-    const std::string symbol = key.size() > 3 ? key.substr(0, key.size() - 3) : std::string();
+    const std::string symbol = symbolOfKey(key);
     for (const std::string& s : LaterSheetsOfSymbol(ctx_.state.db, symbol, pickerSortKey())) {
       lstSheets->addItem(qs(s));
     }

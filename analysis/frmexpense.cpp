@@ -16,7 +16,6 @@
 
 #include "comboentries.h"
 #include "expenseview.h"
-#include "frmsheetlist.h"
 #include "gridcopymenu.h"
 #include "gridhelpers.h"
 #include "numbers.h"
@@ -144,8 +143,8 @@ frmExpense::~frmExpense() = default;
 void frmExpense::Form_Load() {
   try {
     FillListBox();
-    if (frmSheetList* active = ctx_.main.activeSheetWindow()) {
-      const int i = FindEntryIgnoringCase(*comSheet_, active->boxText("txtSymbol"));
+    if (const auto key = ctx_.main.activeSheetKey()) {
+      const int i = FindEntryIgnoringCase(*comSheet_, *key);
       if (i >= 0) selectEntry(i);
     }
   } catch (...) {

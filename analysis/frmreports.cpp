@@ -10,7 +10,6 @@
 #include <exception>
 
 #include "frmreportviewer.h"
-#include "frmsheetlist.h"
 #include "quillonerror.h"
 
 namespace quillon {
@@ -103,8 +102,7 @@ void frmReports::Command1_Click() {
   ReportScope scope;
   scope.allSheets = optAllSheets_->isChecked();
   if (!scope.allSheets) {
-    SheetWindow* active = ctx_.main.activeSheetWindow();
-    scope.sheet = active ? trimmed(active->boxText("txtSymbol")) : std::string();
+    scope.sheet = trimmed(ctx_.main.activeSheetKey().value_or(std::string()));
     if (scope.sheet.empty()) {
       ctx_.state.app.MsgBox("Load a Sheet First");
       return;

@@ -12,7 +12,6 @@
 #include <exception>
 
 #include "comboentries.h"
-#include "frmsheetlist.h"
 #include "gridcopymenu.h"
 #include "gridhelpers.h"
 #include "numbers.h"
@@ -157,8 +156,8 @@ void frmSimulation::Form_Load() {
   try {
     comChart_->setCurrentIndex(0);
     FillListBox();
-    if (frmSheetList* active = ctx_.main.activeSheetWindow()) {
-      const int i = FindEntryIgnoringCase(*comSheet_, active->boxText("txtSymbol"));
+    if (const auto key = ctx_.main.activeSheetKey()) {
+      const int i = FindEntryIgnoringCase(*comSheet_, *key);
       if (i >= 0) selectEntry(i);
     }
     const int widths[] = {750, 1500, 1000, 1500, 1000};

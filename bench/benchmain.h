@@ -16,9 +16,9 @@ class BenchMain : public MainWindowPort {
   void OpenSheetWindow() override {}
   QMdiArea* mdiArea() override { return nullptr; }
   QWidget* mainWidget() override { return nullptr; }
-  frmSheetList* activeSheetWindow() override { return active; }
+  SheetWindow* activeSheetWindow() override { return active; }
 
-  frmSheetList* active = nullptr;
+  SheetWindow* active = nullptr;
 };
 
 }  // namespace quillon::bench

@@ -8,16 +8,12 @@
 #include <cstdint>
 
 #include "quillonerror.h"
+#include "sheetkey.h"
 
 namespace quillon {
 namespace {
 
 std::string textOf(const SQLite::Column& c) { return c.isNull() ? std::string() : c.getString(); }
-
-// The key without its three-letter month; empty for a key of three characters or fewer.
-std::string symbolOfKey(const std::string& key) {
-  return key.size() > 3 ? key.substr(0, key.size() - 3) : std::string();
-}
 
 constexpr int kSums = 12;
 // Which of the twelve columns keep four decimals (Gamma, SPAN Margin, Exposure).

@@ -12,6 +12,7 @@
 #include "database.h"
 #include "numbers.h"
 #include "quillonerror.h"
+#include "sheetkey.h"
 #include "tradeposting.h"
 
 namespace quillon {
@@ -79,11 +80,6 @@ std::string trimBlanks(const std::string& s) {
   if (first == std::string::npos) return {};
   const auto last = s.find_last_not_of(' ');
   return s.substr(first, last - first + 1);
-}
-
-// The key without its three-letter month.
-std::string symbolOfKey(const std::string& key) {
-  return key.size() > 3 ? key.substr(0, key.size() - 3) : std::string();
 }
 
 void showAggregate(SheetWindow& window, const SymbolAggregate& agg) {

@@ -332,7 +332,7 @@ void Database::replaceTableWithout(const std::string& target, const std::string&
   // Inside a unit of work the copy is part of it: a savepoint of its own would keep a second copy
   // of every page the copy empties or reuses, in memory. Alone it is a unit of its own.
   std::optional<Savepoint> work;
-  if (sqlite3_get_autocommit(db_->getHandle()) != 0) work.emplace(*this);
+  if (!inUnitOfWork()) work.emplace(*this);
   for (const auto& name : dropped) exec("DROP TRIGGER " + bracket(name));
   changes_->setPaused(true);
   try {
@@ -464,6 +464,8 @@ ChangeStamp Database::changeStamp() {
 }
 
 std::string Database::nextSavepointName() { return "q" + std::to_string(++savepointCounter_); }
+
+bool Database::inUnitOfWork() { return sqlite3_get_autocommit(db_->getHandle()) == 0; }
 
 Savepoint::Savepoint(Database& db) : db_(db), name_(db.nextSavepointName()) {
   db_.resetUnfinishedWrites();

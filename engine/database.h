@@ -61,6 +61,8 @@ class Database {
   // replaceTable. Alone it runs as one savepoint; inside a unit of work it is part of that unit,
   // whose rollback undoes it.
   void replaceTableAsStored(const std::string& target, const std::string& source);
+  // True while a unit of work (a transaction or savepoint) is open on the connection.
+  bool inUnitOfWork();
   // Next unique savepoint name of this connection.
   std::string nextSavepointName();
   // A prepared statement kept for this connection, reset and with its bindings cleared: for

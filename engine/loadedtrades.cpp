@@ -13,7 +13,6 @@
 #include "heldstatement.h"
 #include "numbers.h"
 #include "rawstatement.h"
-#include "tradeloader.h"
 
 namespace quillon {
 namespace {
@@ -118,6 +117,26 @@ uint64_t hashOf(std::string_view key) {
 }
 
 }  // namespace
+
+const char* const kLoadedTradeQuery =
+    "SELECT 1 FROM [TempTrack] WHERE [Sheet] = ? AND [TradeNo] = ? AND [TradeNum] = ? AND "
+    "[Timed] = ? AND [Dated] = ? AND [Traded] = ? AND [Units] = ? LIMIT 1";
+
+bool AlreadyLoaded(Database& db, const std::string& sheet, const TradeRecord& r) {
+  static const HeldStatement loaded(kLoadedTradeQuery);
+  SQLite::Statement& q = db.cached(loaded);
+  q.bind(1, sheet);
+  q.bind(2, r.TradeNo);
+  q.bind(3, r.TradeNo2);
+  q.bind(4, r.Timed);
+  q.bind(5, r.Dated);
+  // The book holds the price as its column stores it.
+  q.bind(6, roundEven(r.Price, 4));
+  q.bind(7, r.QTY);
+  const bool found = q.executeStep();
+  q.reset();
+  return found;
+}
 
 bool LoadedTrades::inTransaction() { return sqlite3_get_autocommit(db_.sql().getHandle()) == 0; }
 

@@ -10,6 +10,14 @@
 
 namespace quillon {
 
+// The query that tells whether a record is in the trade book already: bound in order to Sheet,
+// TradeNo, TradeNum, Timed, Dated, Traded (as stored: four decimals, halves to even) and Units.
+// It seeks through the index on (TradeNo, Sheet, Timed).
+extern const char* const kLoadedTradeQuery;
+// Whether the trade book of `sheet` holds the record already (same trade numbers, times, price as
+// stored and units).
+bool AlreadyLoaded(Database& db, const std::string& sheet, const TradeRecord& record);
+
 // A trade-file load's test whether the trade book holds a record already: the answer of
 // AlreadyLoaded. Where the questions still to come (as the part of the file read so far tells) cost
 // more than reading the book, the book's trades are read into memory in one pass and the answers

@@ -78,11 +78,18 @@ class SheetWindow {
   virtual void setAggregateBox(AggregateBox box, const std::string& text) = 0;
   // Points its two trade-file lists at these folders.
   virtual void setTradeFolders(const std::string& folder0, const std::string& folder1) = 0;
+  // The folder its trade-file list `index` (0 or 1) shows; none for a window without the lists.
+  virtual std::string tradeFolder(int index) const {
+    (void)index;
+    return {};
+  }
   // Re-prices and recomputes as its refresh flags ask.
   virtual void RefreshFlexGrids() = 0;
   // Recomputes its totals at once (the SPAN result reader calls it after writing the margin box),
   // storing them in its sheet's row.
   virtual void RefreshMainForm() {}
+  // Re-prices its strikes at once (after trades were deleted from its book).
+  virtual void RefreshTempSheet() {}
   // Checks the market box's text and, when it is a valid level, stores the window's input values
   // and revalues the sheet (the price feed calls it after writing a new price into "txtMarket").
   virtual void txtMarket_LostFocus() {}

@@ -4,6 +4,7 @@
 
 #include "dates.h"
 #include "numbers.h"
+#include "sheetkey.h"
 
 namespace quillon {
 namespace {
@@ -132,9 +133,7 @@ const PriceQuote* PriceBoard::find(std::string_view key) const {
 std::optional<std::string> InstrumentKey(std::string_view symbol, std::string_view expiry) {
   const std::optional<Date> date = parseDate(trimSpaces(expiry));
   if (!date) return std::nullopt;
-  const bool index = symbol.find("NIFTY") != std::string_view::npos ||
-                     symbol.find("CNXIT") != std::string_view::npos;
-  std::string key = index ? "FUTIDX" : "FUTSTK";
+  std::string key = isIndexSymbol(symbol) ? "FUTIDX" : "FUTSTK";
   key += "  ";
   key += symbol;
   key += "  ";

@@ -6,6 +6,7 @@
 
 #include "numbers.h"
 #include "quillonerror.h"
+#include "sheetkey.h"
 
 namespace quillon {
 
@@ -73,7 +74,7 @@ void insertSheetRow(Database& db, const std::string& table, const NewSheet& s,
   st.bind(i++, s.priceDiff);
   st.bind(i++, s.intRate);
   for (int k = 0; k < 4; ++k) st.bind(i++, 0);  // Days, Prim, PrimR, Stock
-  st.bind(i++, s.key.size() >= 3 ? s.key.substr(0, s.key.size() - 3) : std::string());
+  st.bind(i++, symbolOfKey(s.key));
   st.bind(i++, expSortText(s.expiry));
   for (int k = 0; k < 4; ++k)
     st.bind(i++, 0);  // SPAN Margin, Exposure, Exposure Margin, NetBalance
@@ -147,10 +148,6 @@ Date LastThursday(const Date& d) {
     day -= days{1};
   } while (weekday{day} != Thursday);
   return year_month_day{day};
-}
-
-bool isIndexSymbol(const std::string& symbol) {
-  return symbol.find("NIFTY") != std::string::npos || symbol.find("CNXIT") != std::string::npos;
 }
 
 std::string defaultInterestRate(const std::string& symbol) {

@@ -58,8 +58,6 @@ std::vector<double> StrikeLadder(double middle, int32_t below, int32_t above, do
 // The last Thursday of the month that `d` lies in.
 Date LastThursday(const Date& d);
 
-// "*NIFTY*" or "*CNXIT*": an index, whose sheets default to no interest and take no equity.
-bool isIndexSymbol(const std::string& symbol);
 // The interest-rate default of a new sheet of this symbol: "0" for an index, else "10".
 std::string defaultInterestRate(const std::string& symbol);
 

@@ -10,6 +10,7 @@
 
 #include "numbers.h"
 #include "quillonerror.h"
+#include "sheetkey.h"
 #include "tradeposting.h"
 
 namespace quillon {
@@ -93,11 +94,6 @@ double GetSettlementPrice(AppState& state, const std::string& BhavCopy,
   if (price) return *price;
   state.app.MsgBox(notFoundText(key), MsgButtons::OK, MsgIcon::None, kNotFoundTitle);
   return 0;
-}
-
-bool isIndexSymbol(std::string_view symbol) {
-  return symbol.find("NIFTY") != std::string_view::npos ||
-         symbol.find("CNXIT") != std::string_view::npos;
 }
 
 std::string settlementExpiry(const std::string& expiry) {

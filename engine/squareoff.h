@@ -34,9 +34,6 @@ double GetSettlementPrice(AppState& state, const std::string& BhavCopy,
                           const std::string& Expiry, const std::string& Strike,
                           const std::string& CP);
 
-// "FUTIDX"/"OPTIDX" and option types ending in "E" belong to index symbols (holding NIFTY or
-// CNXIT); stock symbols take "FUTSTK"/"OPTSTK" and types ending in "A".
-bool isIndexSymbol(std::string_view symbol);
 // A sheet's expiry text "dd/mm/yyyy" as the settlement file writes it, "dd-Mmm-yyyy"; the text
 // itself when it is no date.
 std::string settlementExpiry(const std::string& expiry);

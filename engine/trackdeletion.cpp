@@ -9,6 +9,7 @@
 #include "heldmessages.h"
 #include "numbers.h"
 #include "quillonerror.h"
+#include "sheetkey.h"
 #include "tradeposting.h"
 
 namespace quillon {
@@ -82,8 +83,7 @@ Reversal postReversal(AppState& state, const HeldMessages& held,
   if (fo == "EQ") {
     if (sheet.empty()) return Reversal::Refused;
     const std::string target = FirstSheetOfSymbol(state, sheet);
-    if (!hasWindow(state, target) || target.find("NIFTY") != std::string::npos ||
-        target.find("CNXIT") != std::string::npos) {
+    if (!hasWindow(state, target) || isIndexSymbol(target)) {
       return Reversal::Refused;
     }
     if (!ModifyEquity(state, Posting::reversal(sheet, 0, "", qty, price, timed))) {

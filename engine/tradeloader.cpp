@@ -82,22 +82,6 @@ class SheetTable {
 
 }  // namespace
 
-bool AlreadyLoaded(Database& db, const std::string& sheet, const TradeRecord& r) {
-  static const HeldStatement loaded(kLoadedTradeQuery);
-  SQLite::Statement& q = db.cached(loaded);
-  q.bind(1, sheet);
-  q.bind(2, r.TradeNo);
-  q.bind(3, r.TradeNo2);
-  q.bind(4, r.Timed);
-  q.bind(5, r.Dated);
-  // The book holds the price as its column stores it.
-  q.bind(6, roundEven(r.Price, 4));
-  q.bind(7, r.QTY);
-  const bool found = q.executeStep();
-  q.reset();
-  return found;
-}
-
 PostOutcome PostTradeRecord(AppState& state, const TradeRecord& r, const std::string& sheet) {
   const Posting trade = Posting::fromRecord(r, sheet);
   bool posted = false;

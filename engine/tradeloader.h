@@ -29,9 +29,6 @@ void LoadTradeRecordsAndRefresh(AppState& state, const std::string& FileName,
 // The load itself, without the refresh.
 void LoadTradeRecords(AppState& state, const std::string& FileName,
                       LoadKind kind = LoadKind::UserStarted, LoadMemory memory = LoadMemory::Held);
-// Whether the trade book of `sheet` holds the record already (same trade numbers, times, price as
-// stored and units).
-bool AlreadyLoaded(Database& db, const std::string& sheet, const TradeRecord& record);
 
 // What became of a record handed to PostTradeRecord.
 enum class PostOutcome {
@@ -41,8 +38,5 @@ enum class PostOutcome {
 };
 // Books a complete record into `sheet` through ModifyEquity, ModifyFuture or ModifyOption.
 PostOutcome PostTradeRecord(AppState& state, const TradeRecord& record, const std::string& sheet);
-
-// A trade file's expiry ("25JAN2007", day, three-letter month, year) as "dd/mm/yyyy".
-std::string ExpiryTextToDate(const std::string& ExpiryText);
 
 }  // namespace quillon

@@ -16,6 +16,7 @@
 #include "dates.h"
 #include "numbers.h"
 #include "quillonerror.h"
+#include "sheetkey.h"
 
 namespace quillon {
 namespace {
@@ -522,9 +523,7 @@ bool ModifyEquity(AppState& state, const Posting& trade) {
     SheetWindow* window = state.registry.window(slot);
     if (target.empty() || window == nullptr) return false;
     // Index sheets carry no equity.
-    if (target.find("NIFTY") != std::string::npos || target.find("CNXIT") != std::string::npos) {
-      return false;
-    }
+    if (isIndexSymbol(target)) return false;
     const double charge = positionCharge(state.rates.of(ChargeClass::EquitySquareUp), trade);
     postSheetPosition(state, equityColumns(), *window, target, trade, charge);
     // The trade may have been entered from the window of the key it was given.

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "numbers.h"
-#include "tradeloader.h"
 
 namespace quillon {
 namespace {
@@ -92,10 +91,6 @@ bool hasControl(std::string_view s) {
 }
 
 }  // namespace
-
-const char* const kLoadedTradeQuery =
-    "SELECT 1 FROM [TempTrack] WHERE [Sheet] = ? AND [TradeNo] = ? AND [TradeNum] = ? AND "
-    "[Timed] = ? AND [Dated] = ? AND [Traded] = ? AND [Units] = ? LIMIT 1";
 
 std::string ExpiryTextToDate(const std::string& ExpiryText) {
   static constexpr std::array<std::string_view, 12> kNames = {

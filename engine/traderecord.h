@@ -86,9 +86,7 @@ TradeLine ReadTradeRecord(std::string_view line);
 // (one-digit day or month accepted).
 std::optional<Date> TradeDateOf(std::string_view timed);
 
-// The query that tells whether a record is in the trade book already: bound in order to Sheet,
-// TradeNo, TradeNum, Timed, Dated, Traded (as stored: four decimals, halves to even) and Units.
-// It seeks through the index on (TradeNo, Sheet, Timed).
-extern const char* const kLoadedTradeQuery;
+// A trade file's expiry ("25JAN2007", day, three-letter month, year) as "dd/mm/yyyy".
+std::string ExpiryTextToDate(const std::string& ExpiryText);
 
 }  // namespace quillon

@@ -14,7 +14,6 @@
 #include <cctype>
 #include <exception>
 
-#include "frmsheetlist.h"
 #include "numbers.h"
 #include "selectallonfocus.h"
 
@@ -118,10 +117,7 @@ frmAddStrike::frmAddStrike(ShellContext& ctx, QWidget* parent) : QDialog(parent)
 
 frmAddStrike::~frmAddStrike() = default;
 
-std::string frmAddStrike::activeKey() {
-  SheetWindow* w = ctx_.main.activeSheetWindow();
-  return w ? w->boxText("txtSymbol") : std::string();
-}
+std::string frmAddStrike::activeKey() { return ctx_.main.activeSheetKey().value_or(std::string()); }
 
 void frmAddStrike::FillListBox() {
   comSheet_->clear();

@@ -9,7 +9,6 @@
 #include <exception>
 
 #include "bulkimport.h"
-#include "frmsheetlist.h"
 #include "quillonerror.h"
 #include "tradefolderlists.h"
 
@@ -72,7 +71,7 @@ frmFileLoadPaths::~frmFileLoadPaths() = default;
 
 void frmFileLoadPaths::cmdSet_Click() {
   try {
-    frmSheetList* active = ctx_.main.activeSheetWindow();
+    SheetWindow* active = ctx_.main.activeSheetWindow();
     if (!active) {
       throw QuillonError(errnum::InvalidCall, "QUILLON2007", "No sheet window is active");
     }

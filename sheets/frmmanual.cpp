@@ -14,7 +14,6 @@
 #include <QVBoxLayout>
 #include <exception>
 
-#include "frmsheetlist.h"
 #include "numbers.h"
 #include "quillonerror.h"
 #include "selectallonfocus.h"
@@ -132,10 +131,7 @@ void frmManual::instrumentChosen() {
   txtStrike_->setEnabled(optCall_->isChecked() || optPut_->isChecked());
 }
 
-SheetWindow* frmManual::activeSheet() {
-  frmSheetList* w = ctx_.main.activeSheetWindow();
-  return w;
-}
+SheetWindow* frmManual::activeSheet() { return ctx_.main.activeSheetWindow(); }
 
 void frmManual::cmdOK_Click() {
   {
@@ -176,7 +172,7 @@ void frmManual::post() {
     if (!sheetWindow) {
       throw QuillonError(91, "frmManual", "Object variable or With block variable not set");
     }
-    const std::string sheet = sheetWindow->boxText("txtSymbol");
+    const std::string sheet = ctx_.main.activeSheetKey().value_or(std::string());
 
     if (optCall_->isChecked() || optPut_->isChecked()) {
       const auto strike = readNumber(txtStrike_->text().toStdString());

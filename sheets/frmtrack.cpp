@@ -20,7 +20,6 @@
 #include <cctype>
 #include <exception>
 
-#include "frmsheetlist.h"
 #include "gridhelpers.h"
 #include "quillonerror.h"
 #include "selectallonfocus.h"
@@ -189,8 +188,8 @@ void frmTrack::Form_Load() {
     ctx_.state.app.setStatusText(1, "Trade Track : " + errorText(std::current_exception()));
   }
   int chosen = 0;
-  if (SheetWindow* active = ctx_.main.activeSheetWindow()) {
-    const std::string key = trimmedUpper(active->boxText("txtSymbol"));
+  if (const auto active = ctx_.main.activeSheetKey()) {
+    const std::string key = trimmedUpper(*active);
     for (int i = 0; i < comSheet_->count(); ++i) {
       if (trimmedUpper(comSheet_->itemText(i).toStdString()) == key) {
         chosen = i;
@@ -317,7 +316,7 @@ void frmTrack::cmdDelete_Click() {
   if (!state.registry.isFree(slot) && state.registry.window(slot) == window) {
     try {
       window->RefreshFlexGrids();
-      if (auto* sheetWindow = dynamic_cast<frmSheetList*>(window)) sheetWindow->RefreshTempSheet();
+      window->RefreshTempSheet();
     } catch (...) {
       state.poLog.LogError(std::current_exception(), "TRACKDELETE");
     }

@@ -12,7 +12,6 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "frmsheetlist.h"
 #include "unloading.h"
 
 namespace quillon {
@@ -119,7 +118,7 @@ void frmUnload::cmdUnload_Click() {
   if (optManual_->isChecked() || optBoth_->isChecked()) {
     UnloadManualTradesAndRefresh(ctx_.state, dated);
   }
-  if (frmSheetList* active = ctx_.main.activeSheetWindow()) active->RefreshFlexGrids();
+  if (SheetWindow* active = ctx_.main.activeSheetWindow()) active->RefreshFlexGrids();
   activateWindow();
   setFocus();
 }

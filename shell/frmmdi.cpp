@@ -188,12 +188,14 @@ QMdiSubWindow* frmMDI::activeChild() const {
   return nullptr;
 }
 
-frmSheetList* frmMDI::activeSheetWindow() {
+SheetWindow* frmMDI::activeSheetWindow() {
   QMdiSubWindow* sub = activeChild();
   return sub ? qobject_cast<frmSheetList*>(sub->widget()) : nullptr;
 }
 
-frmSheetList* frmMDI::applicationSheetWindow() {
+SheetWindow* frmMDI::applicationSheetWindow() { return applicationSheetList(); }
+
+frmSheetList* frmMDI::applicationSheetList() {
   if (!mdi_ || QApplication::activeWindow() != this) return nullptr;
   QMdiSubWindow* sub = mdi_->activeSubWindow();
   if (!sub || sub->isHidden()) return nullptr;
@@ -241,7 +243,7 @@ void frmMDI::tmrOnlineLoad_Timer() {
     if (!tmrOnlineLoad_.isActive()) return;
     // Nothing opens over the workstation lock: the load's messages wait for the unlock.
     if (state_ && state_->workstationLocked) return;
-    if (frmSheetList* sheet = applicationSheetWindow()) sheet->timedLoad();
+    if (frmSheetList* sheet = applicationSheetList()) sheet->timedLoad();
   } catch (...) {
     log_.LogError(std::current_exception(), "TMRONLINELOAD");
   }

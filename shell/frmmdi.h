@@ -28,6 +28,7 @@ class AppState;
 class Database;
 class Form1;
 class PriceFeed;
+class frmSheetList;
 
 // The program's frame window: the sheet list and the sheet windows are its children. It owns the
 // connection, the log, the shared state, the status bar with its two panels, the price feed and
@@ -81,8 +82,8 @@ class frmMDI : public QMainWindow, public MainWindowPort {
   void OpenSheetWindow() override;
   QMdiArea* mdiArea() override { return mdi_; }
   QWidget* mainWidget() override { return this; }
-  frmSheetList* activeSheetWindow() override;
-  frmSheetList* applicationSheetWindow() override;
+  SheetWindow* activeSheetWindow() override;
+  SheetWindow* applicationSheetWindow() override;
   void DeleteSheet(const std::string& key) override;
   void ShowSheetList() override;
   void ToggleSheetList(int slot, std::optional<bool>& toggle) override;
@@ -129,6 +130,8 @@ class frmMDI : public QMainWindow, public MainWindowPort {
  private:
   void buildMenus();
   void updateMenus();
+  // applicationSheetWindow as the sheet window it is.
+  frmSheetList* applicationSheetList();
   void openWindowInSlot(int slot, const std::string& key);
   void failStartup();
   // Asks every shown child window to close; true when none stayed.

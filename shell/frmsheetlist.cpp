@@ -32,9 +32,11 @@
 #include "aggregation.h"
 #include "carryforward.h"
 #include "dailytradefile.h"
+#include "loadedtrades.h"
 #include "numbers.h"
 #include "quillonerror.h"
 #include "saving.h"
+#include "sheetkey.h"
 #include "sheetstore.h"
 #include "sheettotals.h"
 #include "sheetvaluation.h"
@@ -623,10 +625,7 @@ double frmSheetList::value(QLineEdit* b) const { return toNumber(b->text().toStd
 
 std::string frmSheetList::sheetKey() const { return txtSymbol->text().toStdString(); }
 
-bool frmSheetList::isIndexSheet() const {
-  const std::string key = sheetKey();
-  return key.find("CNXIT") != std::string::npos || key.find("NIFTY") != std::string::npos;
-}
+bool frmSheetList::isIndexSheet() const { return isIndexSymbol(sheetKey()); }
 
 void frmSheetList::setTradeFolders(const std::string& folder0, const std::string& folder1) {
   const std::array<std::string, 2> folders{folder0, folder1};
@@ -934,7 +933,7 @@ void frmSheetList::OpenSheet() {
     return;
   }
   try {
-    const std::string symbol = key.size() > 3 ? key.substr(0, key.size() - 3) : std::string();
+    const std::string symbol = symbolOfKey(key);
     if (const auto p = ReadSymbolParameters(state, symbol)) {
       varLotSize = p->LotSize;
       varExpMargin = p->ExpMargin;
@@ -1400,7 +1399,7 @@ void frmSheetList::TradeLoadSheetText(const std::string& strFile) {
   try {
     TradeFileReader in(strFile);
     const std::string key = sheetKey();
-    const std::string symbol = key.size() > 3 ? key.substr(0, key.size() - 3) : std::string();
+    const std::string symbol = symbolOfKey(key);
     int32_t market = whole(value(txtMarket));
     bool marketTaken = false;
     boolLoad = true;

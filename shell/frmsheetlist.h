@@ -63,7 +63,7 @@ class frmSheetList : public QWidget, public SheetWindow {
   void OpenSheet();
   void RefreshFlexGrids() override;
   void RefreshMainForm() override;
-  void RefreshTempSheet();
+  void RefreshTempSheet() override;
 
   // The input boxes' apply procedures.
   void txtMarket_LostFocus() override;
@@ -104,7 +104,7 @@ class frmSheetList : public QWidget, public SheetWindow {
   std::array<QListView*, 2> fileLoad{};
   std::array<QFileSystemModel*, 2> fileLoadModel{};
   // The folders that the two file lists show.
-  const std::string& tradeFolder(int index) const { return folders_[static_cast<size_t>(index)]; }
+  std::string tradeFolder(int index) const override { return folders_[static_cast<size_t>(index)]; }
   // The file selected in a file list; empty when none is.
   std::string selectedTradeFile(int index) const;
   // The F12 toggle of this window: unset at load.

@@ -11,8 +11,6 @@ class QWidget;
 
 namespace quillon {
 
-class frmSheetList;
-
 // What the sheet windows and the other child windows need of the main window.
 class MainWindowPort {
  public:
@@ -28,12 +26,17 @@ class MainWindowPort {
   virtual QMdiArea* mdiArea() = 0;
   virtual QWidget* mainWidget() = 0;
   // The active child window when it is a sheet window, otherwise nullptr.
-  virtual frmSheetList* activeSheetWindow() = 0;
+  virtual SheetWindow* activeSheetWindow() = 0;
+  // The sheet key of the active sheet window, its txtSymbol box as it reads; none without one.
+  std::optional<std::string> activeSheetKey() {
+    const SheetWindow* w = activeSheetWindow();
+    return w ? std::optional<std::string>(w->boxText("txtSymbol")) : std::nullopt;
+  }
   // The sheet window that is the application's active window: the main window is the active
   // window and a sheet window its active child. Nullptr while any other window (a dialog, the
   // sheet list) is active. The timed trade load and the price feed act only on it, so that a
   // load's messages never come up over a dialog.
-  virtual frmSheetList* applicationSheetWindow() { return nullptr; }
+  virtual SheetWindow* applicationSheetWindow() { return nullptr; }
 
   // The sheet list's DeleteSheet: asks "Delete : " and the key, deletes the sheet everywhere and
   // closes its window. Failures pass to the caller.

@@ -48,7 +48,7 @@ class RecordingMainWindow : public MainWindowPort {
   void OpenSheetWindow() override {}
   QMdiArea* mdiArea() override { return nullptr; }
   QWidget* mainWidget() override { return &window; }
-  frmSheetList* activeSheetWindow() override { return nullptr; }
+  SheetWindow* activeSheetWindow() override { return nullptr; }
   void ChangePath() override { calls.push_back("ChangePath"); }
   void ChangeFormat() override { calls.push_back("ChangeFormat"); }
   void CheckOnlineLoad() override { calls.push_back("CheckOnlineLoad"); }

@@ -22,7 +22,7 @@ class AnalysisMain : public MainWindowPort {
   void OpenSheetWindow() override {}
   QMdiArea* mdiArea() override { return nullptr; }
   QWidget* mainWidget() override { return nullptr; }
-  frmSheetList* activeSheetWindow() override { return nullptr; }
+  SheetWindow* activeSheetWindow() override { return nullptr; }
 };
 
 // A trade book with the context the analysis windows are built with.

@@ -6,9 +6,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <fstream>
 #include <memory>
 
 #include "frmreportviewer.h"
+#include "golden.h"
 #include "numbers.h"
 #include "reportlayouts.h"
 #include "reportstestsupport.h"
@@ -209,6 +211,11 @@ TEST(frmReports, EachReportPrintsTheFiguresOfItsTables) {
     for (const std::string& figure : c.figures) {
       EXPECT_NE(text.find(figure), std::string::npos) << c.option << ": " << figure << "\n" << text;
     }
+    // The whole text of the report as its document lays it out.
+    const std::string laidOut = f.t.folder.file(std::string(c.option) + ".txt");
+    std::ofstream(laidOut, std::ios::binary)
+        << frmReportViewer::find(c.kind)->document().plainText().toStdString();
+    EXPECT_TRUE(test::MatchesGolden(laidOut, std::string("reports/") + c.option + ".txt"));
   }
 }
 

@@ -27,7 +27,7 @@ class OwnerOnlyMainWindow : public MainWindowPort {
   void OpenSheetWindow() override {}
   QMdiArea* mdiArea() override { return nullptr; }
   QWidget* mainWidget() override { return &owner; }
-  frmSheetList* activeSheetWindow() override { return nullptr; }
+  SheetWindow* activeSheetWindow() override { return nullptr; }
 
   QWidget owner;
 };

@@ -125,6 +125,12 @@ class TraderDay : public ::testing::Test {
   TraderDay() : inst(Installation::inFolder(folder.path())) {
     startLog = std::make_unique<clsLog>(inst.home, [this] { return now; });
     startLog->FileName(inst.logPath);
+    // No box and no event pump of the day runs inside a unit of work of the program's database.
+    const auto unitOpen = [this] {
+      return mdi && mdi->hasState() && mdi->state().db.inUnitOfWork();
+    };
+    app.checkUnits(unitOpen, test::TestInstallation::failInsideAUnit);
+    roadPort.checkUnits(unitOpen, test::TestInstallation::failInsideAUnit);
   }
 
   ~TraderDay() override { stopProgram(); }

@@ -1,12 +1,15 @@
 #include "database.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "testdb.h"
 
@@ -210,6 +213,31 @@ TEST(Database, SavepointsNestAndRollBackUnlessReleased) {
   EXPECT_EQ(t.db.sql().execAndGet("SELECT group_concat(Object) FROM ColProfiles").getString(), "a");
   EXPECT_FALSE(t.db.sql().execAndGet("SELECT 1").isNull());  // no transaction left open
   EXPECT_EQ(sqlite3_get_autocommit(t.db.sql().getHandle()), 1);
+}
+
+// The shared installation's port holds every test to the units-of-work rule: a box or an event
+// pump while a savepoint or a transaction is open fails the test, one outside passes.
+TEST(Database, ABoxOrAnEventPumpInsideAUnitOfWorkFailsTheTest) {
+  test::TestInstallation t;
+  EXPECT_FALSE(t.db.inUnitOfWork());
+  t.app.MsgBox("outside", MsgButtons::OK, MsgIcon::None, "");
+  t.app.DoEvents();
+  {
+    Savepoint unit(t.db);
+    EXPECT_TRUE(t.db.inUnitOfWork());
+    EXPECT_NONFATAL_FAILURE(t.app.MsgBox("inside", MsgButtons::OK, MsgIcon::None, ""),
+                            "shown inside an open unit of work: inside");
+    EXPECT_NONFATAL_FAILURE(t.app.DoEvents(), "shown inside an open unit of work: DoEvents");
+    unit.release();
+  }
+  t.db.exec("BEGIN");
+  EXPECT_NONFATAL_FAILURE(t.app.MsgBox("in a transaction", MsgButtons::OK, MsgIcon::None, ""),
+                          "in a transaction");
+  t.db.exec("COMMIT");
+  EXPECT_FALSE(t.db.inUnitOfWork());
+  t.app.MsgBox("after", MsgButtons::OK, MsgIcon::None, "");
+  EXPECT_EQ(t.app.boxTexts(),
+            (std::vector<std::string>{"outside", "inside", "in a transaction", "after"}));
 }
 
 // A whole-table copy between a saved table and its working copy: one unit of work alone, a part

@@ -3,6 +3,9 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+#include <utility>
+
+#include "sheetkey.h"
 #include "testdb.h"
 
 namespace quillon {
@@ -149,6 +152,12 @@ TEST(IndexSymbols, MatchNiftyOrCnxitAnywhereInUpperCase) {
   EXPECT_EQ(defaultInterestRate("CNXIT"), "0");
   EXPECT_EQ(defaultInterestRate("nifty"), "10");
   EXPECT_EQ(defaultInterestRate("RELIANCE"), "10");
+}
+
+TEST(SheetKeys, TheSymbolIsTheKeyWithoutItsMonth) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"NIFTYJAN", "NIFTY"}, {"BANKNIFTYDEC", "BANKNIFTY"}, {"ABCD", "A"}, {"JAN", ""}, {"", ""}};
+  for (const auto& [key, symbol] : cases) EXPECT_EQ(symbolOfKey(key), symbol) << key;
 }
 
 TEST(CreateNewSheet, WritesTheSheetRowAndTheLadderIntoBothCopies) {

@@ -1,5 +1,5 @@
-// The SPAN position file against a golden file, the result reader on a file of odd case and
-// blanks, and the placing of the stand-in calculator.
+// The SPAN position file and command script against golden files, the result reader on a file of
+// odd case and blanks, and the placing of the stand-in calculator.
 #include "spanfiles.h"
 
 #include <gtest/gtest.h>
@@ -8,31 +8,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "golden.h"
 #include "tradebook_support.h"
 
 namespace quillon::test {
 namespace {
 
 const std::string kSpanFixtures = std::string(QUILLON_FIXTURES) + "/span";
-
-// The first line where two texts differ, for a readable failure (the golden-file helper of
-// tests/support is not on this branch yet).
-std::string firstDifference(const std::string& got, const std::string& want) {
-  size_t line = 1, start = 0;
-  for (size_t i = 0; i < std::min(got.size(), want.size()); ++i) {
-    if (got[i] != want[i]) {
-      return "line " + std::to_string(line) + ": got \"" + got.substr(start, i - start + 20) +
-             "\" want \"" + want.substr(start, i - start + 20) + "\"";
-    }
-    if (got[i] == '\n') {
-      ++line;
-      start = i + 1;
-    }
-  }
-  return got.size() == want.size()
-             ? ""
-             : "lengths " + std::to_string(got.size()) + " and " + std::to_string(want.size());
-}
 
 struct SpanBook : TradeBook {
   // Every case of the position file: sheets in table order other than expiry order, a short
@@ -68,11 +50,7 @@ TEST(SpanPositionFile, MatchesTheGoldenFileByteForByte) {
   SpanBook book;
   book.fill();
   ASSERT_TRUE(WriteSpanPositionFile(book.state));
-  const std::string written = readFile(book.folder.file("nsccl.20070115.pos"));
-  const std::string golden = readFile(kSpanFixtures + "/positions.pos");
-  ASSERT_FALSE(golden.empty());
-  EXPECT_EQ(firstDifference(written, golden), "");
-  EXPECT_EQ(written, golden);
+  EXPECT_TRUE(MatchesGolden(book.folder.file("nsccl.20070115.pos"), "span/positions.pos"));
   // Written in one piece: no temporary file is left beside it.
   EXPECT_FALSE(std::filesystem::exists(book.folder.file("nsccl.20070115.pos.part")));
 }
@@ -86,7 +64,8 @@ TEST(SpanPositionFile, WithoutSheetsHoldsTheHeadAndTheTailAndReplacesAnEarlierFi
   }
   ASSERT_TRUE(WriteSpanPositionFile(book.state));
   const std::string text = readFile(book.folder.file("nsccl.20070115.pos"));
-  const std::string golden = readFile(kSpanFixtures + "/positions.pos");
+  const std::string golden = readFile(goldenFolder() + "/span/positions.pos");
+  ASSERT_FALSE(golden.empty());
   // The golden file's 25 head lines, then the tail.
   size_t head = 0;
   for (int i = 0; i < 25; ++i) head = golden.find("\r\n", head) + 2;
@@ -112,9 +91,10 @@ TEST(SpanWorkFiles, NamesAndScriptCarryTheDay) {
   EXPECT_EQ(f.result, "/inst/nsccl.20070105.oun");
   EXPECT_EQ(f.script, "/inst/CalSpan.txt");
   EXPECT_EQ(f.calculator, "/inst/spanit");
-  EXPECT_EQ(SpanScriptText("/a b/x.spn", f.position, f.result),
-            "Delete\r\nLoad /a b/x.spn\r\nLoad /inst/nsccl.20070105.pos\r\ncalc\r\n"
-            "save /inst/nsccl.20070105.oun\r\n\r\n");
+  TempFolder out;
+  std::ofstream(out.file("CalSpan.txt"), std::ios::binary)
+      << SpanScriptText("/a b/x.spn", f.position, f.result);
+  EXPECT_TRUE(MatchesGolden(out.file("CalSpan.txt"), "span/CalSpan.txt"));
 }
 
 TEST(SpanXmlText, EscapesAndDecodes) {

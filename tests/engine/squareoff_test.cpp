@@ -8,6 +8,7 @@
 
 #include <fstream>
 
+#include "sheetkey.h"
 #include "tradebook_support.h"
 
 namespace quillon::test {

@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "loadedtrades.h"
 #include "quillonerror.h"
 #include "testdb.h"
 #include "tradeposting.h"

@@ -5,8 +5,6 @@
 #include <map>
 #include <vector>
 
-#include "tradeloader.h"
-
 namespace quillon {
 namespace {
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "golden.h"
 #include "quillonerror.h"
 #include "testdb.h"
 #include "workbookcheck.h"
@@ -63,6 +64,11 @@ TEST(WorkbookWriter, ReaderFindsTextsMergesBoldRowsAndFittedWidths) {
   EXPECT_NEAR(book.widths.at("B"), 8.71, 0.01);
   EXPECT_NEAR(book.widths.at("C"), 3.71, 0.01);
   EXPECT_EQ(filesIn(folder.path()), 1u);
+
+  // The sheet as the file stores it: cells, styles, merge and column widths.
+  TempFolder part;
+  ASSERT_TRUE(test::copyWorkbookPart(path, "xl/worksheets/sheet1.xml", part.file("sheet1.xml")));
+  EXPECT_TRUE(test::MatchesGolden(part.file("sheet1.xml"), "workbook/sheet1.xml"));
 }
 
 TEST(WorkbookWriter, ReplacesAnExistingFile) {

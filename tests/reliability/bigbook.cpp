@@ -10,6 +10,7 @@
 
 #include "saving.h"
 #include "sheetcreation.h"
+#include "sheetkey.h"
 #include "sheetlisttables.h"
 #include "tradeloader.h"
 

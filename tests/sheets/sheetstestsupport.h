@@ -44,7 +44,7 @@ class FakeMainWindow : public MainWindowPort {
   void OpenSheetWindow() override { calls.push_back("OpenSheetWindow " + selectedSheet()); }
   QMdiArea* mdiArea() override { return area.get(); }
   QWidget* mainWidget() override { return nullptr; }
-  frmSheetList* activeSheetWindow() override { return active; }
+  SheetWindow* activeSheetWindow() override { return active; }
 
   std::vector<std::string> calls;
   frmSheetList* active = nullptr;

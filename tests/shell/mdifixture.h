@@ -51,7 +51,10 @@ struct SeedSheet {
 // message boxes go to `app` and its end of the program is counted in `ended`.
 class MdiFixture : public ::testing::Test {
  protected:
-  MdiFixture() : inst(Installation::inFolder(folder.path())) {}
+  MdiFixture() : inst(Installation::inFolder(folder.path())) {
+    app.checkUnits([this] { return mdi && mdi->hasState() && mdi->state().db.inUnitOfWork(); },
+                   TestInstallation::failInsideAUnit);
+  }
 
   ~MdiFixture() override {
     mdi.reset();

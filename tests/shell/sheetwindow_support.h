@@ -30,9 +30,9 @@ class SheetWindowMain : public MainWindowPort {
   void OpenSheetWindow() override {}
   QMdiArea* mdiArea() override { return nullptr; }
   QWidget* mainWidget() override { return nullptr; }
-  frmSheetList* activeSheetWindow() override { return active; }
+  SheetWindow* activeSheetWindow() override { return active; }
   // No dialog ever comes over this main window: its active child is the active window.
-  frmSheetList* applicationSheetWindow() override { return active; }
+  SheetWindow* applicationSheetWindow() override { return active; }
   void DeleteSheet(const std::string& key) override { deleted.push_back(key); }
   void ShowSheetList() override { ++sheetListShown; }
   void ToggleSheetList(int slot, std::optional<bool>& toggle) override {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ports.h"
@@ -14,6 +15,14 @@ namespace quillon::test {
 // button's default "yes" when the script is empty).
 class RecordingAppPort : public AppPort {
  public:
+  // From now on a message box or an event pump while `unitOpen` answers true (a transaction or
+  // savepoint is open on the database) breaks the units-of-work rule: `broken` is told what was
+  // shown, the box's text or "DoEvents".
+  void checkUnits(std::function<bool()> unitOpen, std::function<void(const std::string&)> broken) {
+    unitOpen_ = std::move(unitOpen);
+    unitRuleBroken_ = std::move(broken);
+  }
+
   struct Box {
     std::string text;
     MsgButtons buttons;
@@ -22,6 +31,7 @@ class RecordingAppPort : public AppPort {
 
   MsgAnswer MsgBox(const std::string& text, MsgButtons buttons, MsgIcon,
                    const std::string& title) override {
+    checkNoUnitOpen(text);
     boxes.push_back({text, buttons, title});
     if (onMsgBox) onMsgBox();
     if (!answers.empty()) {
@@ -43,6 +53,7 @@ class RecordingAppPort : public AppPort {
   }
   void setBusyPointer(bool busy) override { pointerBusy = busy; }
   void DoEvents() override {
+    checkNoUnitOpen("DoEvents");
     ++eventPumps;
     if (onDoEvents) onDoEvents();
   }
@@ -61,6 +72,14 @@ class RecordingAppPort : public AppPort {
   int eventPumps = 0;
   std::function<void()> onDoEvents;
   std::function<void()> onMsgBox;  // runs while a box is shown
+
+ private:
+  void checkNoUnitOpen(const std::string& shown) {
+    if (unitOpen_ && unitOpen_()) unitRuleBroken_(shown);
+  }
+
+  std::function<bool()> unitOpen_;
+  std::function<void(const std::string&)> unitRuleBroken_;
 };
 
 // A sheet window with boxes held by name; refreshes are counted.
@@ -85,6 +104,7 @@ class FakeSheetWindow : public SheetWindow {
     folder0 = f0;
     folder1 = f1;
   }
+  std::string tradeFolder(int index) const override { return index == 0 ? folder0 : folder1; }
   void RefreshFlexGrids() override {
     ++refreshes;
     boolRefreshTempSheet = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,7 +32,8 @@ class TempFolder {
 };
 
 // A new installation in a temporary folder: the database built from the schema, the log, a
-// recording application port, and the shared state over them, at a fixed clock.
+// recording application port, and the shared state over them, at a fixed clock. A message box or
+// an event pump while a unit of work is open on the database fails the test.
 struct TestInstallation {
   explicit TestInstallation(DateTime now = fixedNow())
       : db(folder.file("Masters/QUILLON2007.db"), folder.path()),
@@ -38,6 +41,12 @@ struct TestInstallation {
         state(db, log, app, folder.path(), [this] { return clockNow; }),
         clockNow(now) {
     log.FileName(folder.file("LogQUILLON2007.txt"));
+    app.checkUnits([this] { return db.inUnitOfWork(); }, failInsideAUnit);
+  }
+
+  // The units-of-work rule broken: `shown` was shown while a transaction or savepoint was open.
+  static void failInsideAUnit(const std::string& shown) {
+    ADD_FAILURE() << "shown inside an open unit of work: " << shown;
   }
 
   static DateTime fixedNow() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <sstream>
@@ -17,6 +18,17 @@ struct WorkbookContents {
   std::set<std::string> merges;             // merged ranges ("A1:Q1")
   std::map<std::string, double> widths;     // column letter -> width
 };
+
+// Copies one part of the workbook at `path` as it is stored ("xl/worksheets/sheet1.xml") to the
+// file `out`; false when the workbook or the part cannot be read.
+inline bool copyWorkbookPart(const std::string& path, const std::string& part,
+                             const std::string& out) {
+  const std::string command =
+      "/usr/bin/python3 -c 'import sys, zipfile; "
+      "open(sys.argv[3], \"wb\").write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' '" +
+      path + "' '" + part + "' '" + out + "' 2>/dev/null";
+  return std::system(command.c_str()) == 0;
+}
 
 inline WorkbookContents readWorkbook(const std::string& path) {
   WorkbookContents out;
