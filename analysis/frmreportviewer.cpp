@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "ownedwindow.h"
 #include "reportlayouts.h"
 
 namespace quillon {
@@ -35,8 +36,7 @@ frmReportViewer::frmReportViewer(ShellContext& ctx, ReportKind kind, const Repor
     : QWidget(parent), ctx_(ctx), kind_(kind) {
   setObjectName(reportWindowName(kind));
   setWindowTitle(reportCaption(kind));
-  setWindowFlags(Qt::Window);
-  setAttribute(Qt::WA_DeleteOnClose);
+  SetUpOwnedWindow(*this, TitleButtons::All);
 
   auto button = [this](const char* name, const QString& text, const QString& tip) {
     auto* b = new QPushButton(text, this);

@@ -16,6 +16,7 @@
 
 #include "frmsheetlist.h"
 #include "numbers.h"
+#include "ownedwindow.h"
 #include "selectallonfocus.h"
 
 namespace quillon {
@@ -36,9 +37,7 @@ std::string trimmedUpper(std::string s) {
 frmAddStrike::frmAddStrike(ShellContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
   setObjectName("frmAddStrike");
   setWindowTitle("Add Strike");
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
-  setAttribute(Qt::WA_DeleteOnClose);
+  SetUpOwnedWindow(*this);
 
   comSheet_ = new QComboBox(this);
   comSheet_->setObjectName("comSheet");

@@ -10,6 +10,7 @@
 
 #include "bulkimport.h"
 #include "frmsheetlist.h"
+#include "ownedwindow.h"
 #include "quillonerror.h"
 #include "tradefolderlists.h"
 
@@ -19,9 +20,7 @@ frmFileLoadPaths::frmFileLoadPaths(ShellContext& ctx, QWidget* parent)
     : QDialog(parent), ctx_(ctx) {
   setObjectName("frmFileLoadPaths");
   setWindowTitle("File Path");
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
-  setAttribute(Qt::WA_DeleteOnClose);
+  SetUpOwnedWindow(*this);
 
   lists_ = new TradeFolderLists(this);
   lists_->onFolderFailure = [this](const std::exception_ptr& e) {

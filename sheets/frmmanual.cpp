@@ -16,6 +16,7 @@
 
 #include "frmsheetlist.h"
 #include "numbers.h"
+#include "ownedwindow.h"
 #include "quillonerror.h"
 #include "selectallonfocus.h"
 #include "tradeposting.h"
@@ -43,9 +44,7 @@ struct Busy {
 frmManual::frmManual(ShellContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
   setObjectName("frmManual");
   setWindowTitle("Manual Trade");
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
-  setAttribute(Qt::WA_DeleteOnClose);
+  SetUpOwnedWindow(*this);
   try {
     auto* instruments = new QGroupBox(this);
     optFuture_ = new QRadioButton("&Future", instruments);
