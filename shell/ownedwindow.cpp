@@ -5,7 +5,10 @@
 namespace quillon {
 
 void SetUpOwnedWindow(QWidget& window, TitleButtons buttons) {
-  Qt::WindowFlags flags = Qt::Window;
+  // A dialog to the window system, whatever its buttons: only then is it marked transient for its
+  // owner, and the window manager keeps it above the main window (a plain window falls behind the
+  // maximised main window as soon as that is activated).
+  Qt::WindowFlags flags = Qt::Dialog;
   const Qt::WindowFlags titled = Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
   switch (buttons) {
     case TitleButtons::Close:
@@ -18,6 +21,9 @@ void SetUpOwnedWindow(QWidget& window, TitleButtons buttons) {
       flags |= titled | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
       break;
     case TitleButtons::All:
+      // What the platform gives a plain window; a dialog would be given fewer.
+      flags |= titled | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint |
+               Qt::WindowFullscreenButtonHint;
       break;
   }
   window.setWindowFlags(flags);

@@ -13,8 +13,9 @@ enum class TitleButtons {
 };
 
 // Sets up a window of the higher layers, built with the main window as its owner (its parent
-// widget): a top-level window of its own, not one of the main window's children, with a title
-// bar, its system menu and `buttons`, and deleted when it closes.
+// widget): a top-level window of its own, not one of the main window's children, transient for
+// its owner (the window manager keeps it above the main window), with a title bar, its system
+// menu and `buttons`, and deleted when it closes.
 void SetUpOwnedWindow(QWidget& window, TitleButtons buttons = TitleButtons::Close);
 
 }  // namespace quillon
