@@ -1,7 +1,9 @@
 // The sheet list through its real widgets: the grid, delete, backup and restore, the keys and
 // the layout keys.
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
+#include <QTableView>
 
 #include "mdifixture.h"
 
@@ -326,6 +328,58 @@ TEST_F(SheetList, F11HidesAndShowsTheList) {
   EXPECT_TRUE(list().listShown());
   EXPECT_EQ(sheetFrame->y(), listHeight);
   EXPECT_EQ(mdi->height(), twipsToPixelsY(Form1::kMainHeightTwips, mdi.get()));
+}
+
+// F11 in a sheet window toggles the sheet list once per press, from a box or from the strike grid
+// (the key travels on from the grid to the window, which must not take it again). On a maximised
+// main window the list and the sheet windows move as ever and the main window stays maximised,
+// at its size; F12 works from its height.
+TEST_F(SheetList, F11InASheetWindowTogglesOnceFromABoxOrTheGridMaximisedOrNot) {
+  seed({kNifty});
+  ASSERT_TRUE(start());
+  mdi->show();
+  frmSheetList* w = sheetWindow("NIFTYJAN");
+  ASSERT_NE(w, nullptr);
+  QMdiSubWindow* frame = childFrame(w);
+  const int listHeight = list().listHeight();
+  for (const bool maximised : {false, true}) {
+    if (maximised) {
+      mdi->showMaximized();
+    } else {
+      mdi->showNormal();
+    }
+    settle();
+    const QSize size = mdi->size();
+    for (QWidget* focus : std::vector<QWidget*>{w->txtMarket, w->MSHFlexGrid1}) {
+      SCOPED_TRACE((maximised ? "maximised, " : "normal, ") + focus->objectName().toStdString());
+      for (const bool shown : {false, true, false, true}) {
+        focus->setFocus();
+        releaseKey(focus, Qt::Key_F11);
+        settle();
+        EXPECT_EQ(list().listShown(), shown);
+        EXPECT_EQ(frame->y(), shown ? listHeight : 0);
+        if (maximised) {
+          EXPECT_TRUE(mdi->isMaximized());
+          EXPECT_EQ(mdi->size(), size);
+        } else {
+          EXPECT_EQ(mdi->height(),
+                    twipsToPixelsY(shown ? Form1::kMainHeightTwips
+                                         : Form1::kMainHeightTwips - list().Form1_Height,
+                                   mdi.get()));
+        }
+      }
+    }
+    if (maximised) {
+      // The window's own toggle is True since F11 showed the list: the saved height, then nearly
+      // the whole of the maximised main window.
+      releaseKey(w->MSHFlexGrid1, Qt::Key_F12);
+      EXPECT_EQ(list().listHeight(), listHeight);
+      releaseKey(w->MSHFlexGrid1, Qt::Key_F12);
+      EXPECT_EQ(list().listHeight(), mdi->height() - twipsToPixelsY(1000, &list()));
+      EXPECT_TRUE(mdi->isMaximized());
+      EXPECT_EQ(mdi->size(), size);
+    }
+  }
 }
 
 TEST_F(SheetList, F11WithoutSheetWindowsDoesNothing) {
