@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
+#include <QTest>
 
 #include "mdifixture.h"
 
@@ -302,6 +303,41 @@ TEST_F(SheetList, CtrlWShowsTheLock) {
   EXPECT_EQ(launchers.shown, std::vector<WindowId>{WindowId::Lock});
   list().findChild<QAction*>("mnuNew")->trigger();
   EXPECT_EQ(launchers.shown.back(), WindowId::New);
+}
+
+// Ctrl+W typed in the sheet list's grid, through the program's shortcuts as a keyboard gives it:
+// the lock, whether or not a sheet window is open, and the sheet list stays. No built-in shortcut
+// of a child window's frame takes a key that is one of the program's commands.
+TEST_F(SheetList, CtrlWTypedInTheGridShowsTheLockWithOrWithoutASheetWindow) {
+  for (const bool withSheet : {false, true}) {
+    SCOPED_TRACE(withSheet ? "a sheet window open" : "no sheet window");
+    mdi.reset();
+    settle();
+    launchers.shown.clear();
+    if (withSheet) seed({kNifty});
+    ASSERT_TRUE(start());
+    mdi->show();
+    mdi->activateWindow();
+    list().ShowAndFocus();
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), &grid());
+    QTest::keyClick(&grid(), Qt::Key_W, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(launchers.shown, std::vector<WindowId>{WindowId::Lock});
+    EXPECT_TRUE(list().listShown());
+    EXPECT_TRUE(list().isVisible());
+  }
+  // The frames' own keys that stay: Ctrl+F4, refused by the sheet list while sheets are open.
+  for (QMdiSubWindow* frame : mdi->mdiArea()->subWindowList()) {
+    ASSERT_NE(frame->systemMenu(), nullptr);
+    for (QAction* a : frame->systemMenu()->actions()) {
+      for (const QKeySequence& k : a->shortcuts()) {
+        EXPECT_EQ(k, QKeySequence(Qt::CTRL | Qt::Key_F4))
+            << frame->windowTitle().toStdString() << " " << a->text().toStdString() << " "
+            << k.toString().toStdString();
+      }
+    }
+  }
 }
 
 TEST_F(SheetList, F11HidesAndShowsTheList) {
