@@ -14,10 +14,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTimer>
-#include <QWindow>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -36,32 +33,6 @@
 
 namespace quillon::endtoend {
 namespace {
-
-bool underWindowManager() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
-
-// The X11 windows of the screen from the bottom to the top, as the window manager stacks them.
-std::vector<WId> stackingOrder() {
-  QProcess xprop;
-  xprop.start("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
-  xprop.waitForFinished();
-  std::vector<WId> ids;
-  const QString out = QString::fromLocal8Bit(xprop.readAllStandardOutput());
-  static const QRegularExpression hex("0x[0-9a-fA-F]+");
-  for (auto it = hex.globalMatch(out); it.hasNext();) {
-    ids.push_back(static_cast<WId>(it.next().captured().toULongLong(nullptr, 16)));
-  }
-  return ids;
-}
-
-// The window that an X11 window is transient for, 0 for none.
-WId transientFor(WId window) {
-  QProcess xprop;
-  xprop.start("xprop", {"-id", QString::number(window), "WM_TRANSIENT_FOR"});
-  xprop.waitForFinished();
-  static const QRegularExpression hex("0x[0-9a-fA-F]+");
-  const auto m = hex.match(QString::fromLocal8Bit(xprop.readAllStandardOutput()));
-  return m.hasMatch() ? static_cast<WId>(m.captured().toULongLong(nullptr, 16)) : 0;
-}
 
 // Answers the program's message boxes as they come up, each with the next of `answers` (then
 // with its default button), and notes their texts.
@@ -141,28 +112,10 @@ class OwnedWindows : public TraderDay {
     return launchers->openWindow(id);
   }
 
-  // The window is shown, above the main window and the active window.
   void expectAboveAndActive(QWidget* w, const std::string& picture) {
     ASSERT_NE(w, nullptr);
     shootScreen(picture);
-    EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(QApplication::activeWindow(), w)
-        << "active: "
-        << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString()
-                                         : std::string("none"));
-    ASSERT_NE(w->windowHandle(), nullptr);
-    // Transient for the main window, and of a kind that the window system is told so.
-    EXPECT_EQ(w->windowHandle()->transientParent(), mdi->windowHandle());
-    const Qt::WindowType type = w->windowHandle()->type();
-    EXPECT_TRUE(type == Qt::Dialog || type == Qt::Tool) << "window type " << type;
-    if (!underWindowManager()) return;
-    EXPECT_EQ(transientFor(w->winId()), mdi->winId());
-    const std::vector<WId> order = stackingOrder();
-    const auto self = std::find(order.begin(), order.end(), w->winId());
-    const auto main = std::find(order.begin(), order.end(), mdi->winId());
-    ASSERT_NE(self, order.end());
-    ASSERT_NE(main, order.end());
-    EXPECT_GT(self - order.begin(), main - order.begin()) << "below the main window";
+    ASSERT_NO_FATAL_FAILURE(expectAboveMainAndActive(w, mdi.get()));
   }
 
   // Opens the window over the sheet window, lets it ask, answers its boxes and checks it.
@@ -216,14 +169,16 @@ TEST_F(OwnedWindows, StayAboveTheMaximisedMainWindowAndActiveAfterTheirMessages)
   using B = QMessageBox::StandardButton;
   const auto table = [this](WindowId id) { return [this, id] { return openFromTable(id); }; };
   const std::vector<Asking> windows = {
-      {"new", table(WindowId::New),
+      {"new",
+       table(WindowId::New),
        [](QWidget* w) {
          typeInto(child<QLineEdit>(w, "txtMiddle"), "x");
          click(w, "cmdOK");
        },
        {},
        {"Middle! Invalid"}},
-      {"manual", table(WindowId::Manual),
+      {"manual",
+       table(WindowId::Manual),
        [](QWidget* w) {
          typeInto(child<QLineEdit>(w, "txtQuantity"), "x");
          click(w, "cmdOK");
@@ -231,7 +186,8 @@ TEST_F(OwnedWindows, StayAboveTheMaximisedMainWindowAndActiveAfterTheirMessages)
        {},
        {"Wrong Quantity"}},
       // Delete's questions, the trade deleted and the sheet window refreshed behind them.
-      {"track", table(WindowId::Track),
+      {"track",
+       table(WindowId::Track),
        [](QWidget* w) {
          click(w, "cmdOK");
          auto* grid = child<QTableView>(w, "FlexGridTrack");
@@ -240,7 +196,8 @@ TEST_F(OwnedWindows, StayAboveTheMaximisedMainWindowAndActiveAfterTheirMessages)
        },
        {B::Ok, B::Yes},
        {" Are U Sure", "Selected Record (Yes)\nViewed Records (No)"}},
-      {"add-strike", table(WindowId::AddStrike),
+      {"add-strike",
+       table(WindowId::AddStrike),
        [](QWidget* w) {
          typeInto(child<QLineEdit>(w, "txtStrikes"), "0");
          click(w, "cmdAdd1");
@@ -250,7 +207,8 @@ TEST_F(OwnedWindows, StayAboveTheMaximisedMainWindowAndActiveAfterTheirMessages)
       {"unload", table(WindowId::Unload), [](QWidget* w) { click(w, "cmdUnload"); }, {}, {}},
       // File Path: the folder's trade file booked, its bad record announced, then the two boxes
       // of the end.
-      {"file-path", table(WindowId::AtOnce),
+      {"file-path",
+       table(WindowId::AtOnce),
        [this](QWidget* w) {
          as<frmAtonce>(w)->lists().setFolder(tradeFolder);
          click(w, "cmdUpload");
@@ -258,7 +216,8 @@ TEST_F(OwnedWindows, StayAboveTheMaximisedMainWindowAndActiveAfterTheirMessages)
        {},
        {"Not valid.", tradeFolder, "Uploading Complete\nTime Taken : 0 H : 0 M : 0 S"},
        true},
-      {"remote-load", table(WindowId::LoadFile),
+      {"remote-load",
+       table(WindowId::LoadFile),
        [this](QWidget* w) {
          as<frmRemoteLoad>(w)->chooseTradeFile = [] {
            return std::optional<std::string>(kTradeFile);
@@ -267,10 +226,10 @@ TEST_F(OwnedWindows, StayAboveTheMaximisedMainWindowAndActiveAfterTheirMessages)
        },
        {},
        {"Not valid."}},
-      {"aggregate", table(WindowId::Aggregate), [](QWidget* w) { click(w, "cmdProcess"); }, {},
-       {}},
+      {"aggregate", table(WindowId::Aggregate), [](QWidget* w) { click(w, "cmdProcess"); }, {}, {}},
       {"expense", table(WindowId::Expense), [](QWidget* w) { click(w, "cmdOK"); }, {}, {}},
-      {"net-position", table(WindowId::NetPosition),
+      {"net-position",
+       table(WindowId::NetPosition),
        [this](QWidget* w) {
          const std::string file = folder.path() + "/existing.xlsx";
          std::ofstream(file) << "an earlier export";
@@ -308,24 +267,33 @@ TEST_F(OwnedWindows, StayAboveTheMaximisedMainWindowAndActiveAfterTheirMessages)
        },
        {B::No},
        {"File Already Exists : Overwrite ?"}},
-      {"simulation", table(WindowId::Simulation),
+      {"simulation",
+       table(WindowId::Simulation),
        [](QWidget* w) {
          typeInto(child<QLineEdit>(w, "txtMiddle"), "x");
          click(w, "cmdOK");
        },
        {},
        {"Middle! Invalid"}},
-      {"auto-square-off", table(WindowId::AutoSquareOff),
+      {"auto-square-off",
+       table(WindowId::AutoSquareOff),
        [](QWidget* w) { click(w, "cmdSquareOff"); },
        {B::No},
        {"Are you Sure ?"}},
       {"about", table(WindowId::About), [](QWidget*) {}, {}, {}},
-      {"settings", table(WindowId::Settings), [](QWidget* w) { click(w, "cmdUpdate"); }, {},
+      {"settings",
+       table(WindowId::Settings),
+       [](QWidget* w) { click(w, "cmdUpdate"); },
+       {},
        {"Settings Updated Successfully"}},
-      {"charges", table(WindowId::Charges), [](QWidget* w) { click(w, "cmdUpdate"); }, {},
+      {"charges",
+       table(WindowId::Charges),
+       [](QWidget* w) { click(w, "cmdUpdate"); },
+       {},
        {"Charges Updated Successfully"}},
       {"shortcuts", table(WindowId::ShortCuts), [](QWidget*) {}, {}, {}},
-      {"script-master", table(WindowId::ScriptMaster),
+      {"script-master",
+       table(WindowId::ScriptMaster),
        [this](QWidget* w) {
          as<frmScriptMaster>(w)->chooseExportFile = [this](const std::string&) {
            return std::optional<std::string>(folder.path() + "/no such folder/x.xlsx");
@@ -351,7 +319,8 @@ TEST_F(OwnedWindows, StayAboveTheMaximisedMainWindowAndActiveAfterTheirMessages)
        {},
        {"Can't Remove : CODE"}},
       // The lock: a wrong password is refused, and the lock stays in front.
-      {"lock", table(WindowId::Lock),
+      {"lock",
+       table(WindowId::Lock),
        [](QWidget* w) {
          typeInto(child<QLineEdit>(w, "txtPassword"), "wrong");
          click(w, "cmdOK");
