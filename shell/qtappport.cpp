@@ -126,7 +126,9 @@ MsgAnswer QtAppPort::MsgBox(const std::string& text, MsgButtons buttons, MsgIcon
     owner->raise();
     owner->activateWindow();
     returning_ = owner.data();
-    QTimer::singleShot(0, owner.data(), [this] { returning_ = nullptr; });
+    // Tied to the window the port belongs to (the main window owns the port), else to the owner.
+    QObject* context = parent_ ? static_cast<QObject*>(parent_.data()) : owner.data();
+    QTimer::singleShot(0, context, [this] { returning_ = nullptr; });
   }
   switch (answer) {
     case QMessageBox::Yes:
