@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <array>
 
+#include "ownedwindow.h"
+
 namespace quillon {
 namespace {
 
@@ -47,9 +49,7 @@ QLineEdit* rateBox(QWidget* parent, const QString& name, int maxLength) {
 frmCharges::frmCharges(ShellContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
   setObjectName("frmCharges");
   setWindowTitle("Charges");
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
-  setAttribute(Qt::WA_DeleteOnClose);
+  SetUpOwnedWindow(*this);
 
   auto* grid = new QGridLayout;
   grid->addWidget(new QLabel("Base :", this), 0, 0);

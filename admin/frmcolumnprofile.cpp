@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ownedwindow.h"
+
 namespace quillon {
 namespace {
 
@@ -32,9 +34,7 @@ frmColumnProfile::frmColumnProfile(ShellContext& ctx, QWidget* parent)
     : QDialog(parent), ctx_(ctx) {
   setObjectName("frmColumnProfile");
   setWindowTitle("Column Profile");
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
-  setAttribute(Qt::WA_DeleteOnClose);
+  SetUpOwnedWindow(*this);
 
   auto* lblProfile = new QLabel("Profile For :", this);
   lblProfile->setObjectName("lblProfile");

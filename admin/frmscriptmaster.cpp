@@ -21,6 +21,7 @@
 #include "dates.h"
 #include "gridhelpers.h"
 #include "numbers.h"
+#include "ownedwindow.h"
 #include "selectallonfocus.h"
 
 namespace quillon {
@@ -28,9 +29,7 @@ namespace quillon {
 frmScriptMaster::frmScriptMaster(ShellContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
   setObjectName("frmScriptMaster");
   setWindowTitle("Script Master");
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
-  setAttribute(Qt::WA_DeleteOnClose);
+  SetUpOwnedWindow(*this);
 
   auto* frame = new QGroupBox("Script Master", this);
   MSHFlexGrid1 = new FlexGrid(frame);

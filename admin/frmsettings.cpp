@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ownedwindow.h"
 #include "settings.h"
 
 namespace quillon {
@@ -33,9 +34,7 @@ void setSelector(QComboBox* box, const std::string& text) {
 frmSettings::frmSettings(ShellContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
   setObjectName("frmSettings");
   setWindowTitle("Settings");
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
-  setAttribute(Qt::WA_DeleteOnClose);
+  SetUpOwnedWindow(*this);
 
   auto* rows = new QGridLayout;
   rows->addWidget(new QLabel("PATH", this), 0, 1);

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "ownedwindow.h"
 #include "tabstopdelegate.h"
 
 namespace quillon {
@@ -50,9 +51,7 @@ const QStringList& frmShortCuts::lines() {
 frmShortCuts::frmShortCuts(ShellContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
   setObjectName("frmShortCuts");
   setWindowTitle("Tarnwell Keyboard ShortCuts");
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
-  setAttribute(Qt::WA_DeleteOnClose);
+  SetUpOwnedWindow(*this);
 
   List1 = new QListWidget(this);
   List1->setObjectName("List1");

@@ -15,6 +15,7 @@
 #include "aggregatesums.h"
 #include "comboentries.h"
 #include "numbers.h"
+#include "ownedwindow.h"
 #include "sheetkey.h"
 
 namespace quillon {
@@ -40,9 +41,7 @@ constexpr SumBox kMoneyBoxes[] = {
 frmAggregate::frmAggregate(ShellContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
   setObjectName("frmAggregate");
   setWindowTitle("Aggregate");
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
-  setAttribute(Qt::WA_DeleteOnClose);
+  SetUpOwnedWindow(*this);
 
   comSymbol_ = new QComboBox(this);
   comSymbol_->setObjectName("comSymbol");

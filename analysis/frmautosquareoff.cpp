@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "ownedwindow.h"
 #include "sheetkey.h"
 #include "squareoff.h"
 
@@ -30,9 +31,7 @@ frmAutoSquareOff::frmAutoSquareOff(ShellContext& ctx, QWidget* parent)
     : QDialog(parent), ctx_(ctx) {
   setObjectName("frmAutoSquareOff");
   setWindowTitle("Auto Square Off");
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
-  setAttribute(Qt::WA_DeleteOnClose);
+  SetUpOwnedWindow(*this);
 
   DTPicker1 = new QDateEdit(QDate(2006, 8, 30), this);
   DTPicker1->setObjectName("DTPicker1");

@@ -19,6 +19,7 @@
 #include "gridcopymenu.h"
 #include "gridhelpers.h"
 #include "numbers.h"
+#include "ownedwindow.h"
 
 namespace quillon {
 
@@ -45,9 +46,7 @@ constexpr const char* kRowLabels[][2] = {{"lblExpenseF", "Exp. Future"},
 frmExpense::frmExpense(ShellContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
   setObjectName("frmExpense");
   setWindowTitle("Expenses");
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-  setAttribute(Qt::WA_DeleteOnClose);
+  SetUpOwnedWindow(*this, TitleButtons::MinimiseMaximiseClose);
 
   const auto label = [this](const char* name, const QString& text) {
     auto* l = new QLabel(text, this);

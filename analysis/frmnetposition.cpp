@@ -13,6 +13,7 @@
 
 #include "gridhelpers.h"
 #include "netposition.h"
+#include "ownedwindow.h"
 #include "quillonerror.h"
 #include "workbookwriter.h"
 
@@ -40,9 +41,7 @@ std::string compactDate(const Date& d) {
 frmNetPosition::frmNetPosition(ShellContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
   setObjectName("frmNetPosition");
   setWindowTitle("Net Position");
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-  setAttribute(Qt::WA_DeleteOnClose);
+  SetUpOwnedWindow(*this, TitleButtons::MinimiseMaximiseClose);
 
   auto* Label1 = new QLabel("From Date :", this);
   Label1->setObjectName("Label1");

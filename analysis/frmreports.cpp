@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "frmreportviewer.h"
+#include "ownedwindow.h"
 #include "quillonerror.h"
 
 namespace quillon {
@@ -28,9 +29,7 @@ std::string trimmed(const std::string& s) {
 frmReports::frmReports(ShellContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
   setObjectName("frmReports");
   setWindowTitle("Select Report");
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
-  setAttribute(Qt::WA_DeleteOnClose);
+  SetUpOwnedWindow(*this);
 
   auto* Frame1 = new QGroupBox("Select Sheet", this);
   Frame1->setObjectName("Frame1");

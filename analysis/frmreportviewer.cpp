@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "outputfile.h"
+#include "ownedwindow.h"
 #include "quillonerror.h"
 #include "reportlayouts.h"
 
@@ -37,8 +38,7 @@ frmReportViewer::frmReportViewer(ShellContext& ctx, ReportKind kind, const Repor
     : QWidget(parent), ctx_(ctx), kind_(kind) {
   setObjectName(reportWindowName(kind));
   setWindowTitle(reportCaption(kind));
-  setWindowFlags(Qt::Window);
-  setAttribute(Qt::WA_DeleteOnClose);
+  SetUpOwnedWindow(*this, TitleButtons::All);
 
   auto button = [this](const char* name, const QString& text, const QString& tip) {
     auto* b = new QPushButton(text, this);

@@ -15,6 +15,7 @@
 #include "gridcopymenu.h"
 #include "gridhelpers.h"
 #include "numbers.h"
+#include "ownedwindow.h"
 #include "selectallonfocus.h"
 #include "simulation.h"
 #include "strikeaddition.h"
@@ -46,9 +47,7 @@ const QColor kYellow(255, 255, 0);
 frmSimulation::frmSimulation(ShellContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
   setObjectName("frmSimulation");
   setWindowTitle("Simulation");
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-  setAttribute(Qt::WA_DeleteOnClose);
+  SetUpOwnedWindow(*this, TitleButtons::MinimiseMaximiseClose);
 
   const auto label = [this](const char* name, const char* text) {
     auto* l = new QLabel(QString::fromLatin1(text), this);

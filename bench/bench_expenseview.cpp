@@ -21,6 +21,7 @@
 #include "settings.h"
 #include "shellcontext.h"
 #include "silentport.h"
+#include "windowbenchmain.h"
 #include "windowlaunchers.h"
 #include "yearbook.h"
 
@@ -73,14 +74,4 @@ BENCHMARK(BM_ExpenseView)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  bench::CapturingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  std::fputs("\n", stdout);
-  bench::Metrics::of().print();
-  return 0;
-}
+QUILLON_WINDOW_BENCHMARK_MAIN()

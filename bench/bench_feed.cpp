@@ -36,6 +36,7 @@
 #include "pricefeed.h"
 #include "pricefeedbuffer.h"
 #include "shellcontext.h"
+#include "windowbenchmain.h"
 #include "windowlaunchers.h"
 
 namespace {
@@ -323,14 +324,4 @@ BENCHMARK(BM_FeedArrivalBareWindows)->Unit(benchmark::kMillisecond)->UseRealTime
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  quillon::bench::CapturingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  std::fputs("\n", stdout);  // the metric lines start on a line of their own
-  quillon::bench::Metrics::of().print();
-  return 0;
-}
+QUILLON_WINDOW_BENCHMARK_MAIN()

@@ -23,6 +23,7 @@
 #include "reports.h"
 #include "shellcontext.h"
 #include "silentport.h"
+#include "windowbenchmain.h"
 #include "windowlaunchers.h"
 #include "yearbook.h"
 
@@ -179,14 +180,4 @@ BENCHMARK(BM_SheetReport200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  quillon::bench::CapturingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  std::fputs("\n", stdout);
-  quillon::bench::Metrics::of().print();
-  return 0;
-}
+QUILLON_WINDOW_BENCHMARK_MAIN()

@@ -38,6 +38,7 @@
 #include "silentport.h"
 #include "startuproad.h"
 #include "userpasswords.h"
+#include "windowbenchmain.h"
 #include "workingcopies.h"
 #include "yearbook.h"
 
@@ -266,12 +267,5 @@ int main(int argc, char** argv) {
     writeBook(argv[2], std::atoi(argv[3]));
     return 0;
   }
-  benchmark::Initialize(&argc, argv);
-  quillon::bench::CapturingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  summarise(reporter.results);
-  std::fputs("\n", stdout);
-  quillon::bench::Metrics::of().print();
-  return 0;
+  return quillon::bench::RunBenchmarks(argc, argv, summarise);
 }

@@ -26,6 +26,7 @@
 #include "sheettotals.h"
 #include "sheetvaluation.h"
 #include "shellcontext.h"
+#include "windowbenchmain.h"
 #include "windowlaunchers.h"
 
 namespace {
@@ -201,14 +202,4 @@ BENCHMARK(BM_Refresh2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  quillon::bench::CapturingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  std::fputs("\n", stdout);  // the metric lines start on a line of their own
-  quillon::bench::Metrics::of().print();
-  return 0;
-}
+QUILLON_WINDOW_BENCHMARK_MAIN()

@@ -25,6 +25,7 @@
 #include "shellcontext.h"
 #include "tradefilegen.h"
 #include "tradeloader.h"
+#include "windowbenchmain.h"
 #include "windowlaunchers.h"
 
 namespace {
@@ -182,14 +183,4 @@ BENCHMARK(BM_TimedTickWindows)->Unit(benchmark::kMillisecond)->Iterations(10)->U
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  quillon::bench::CapturingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  std::fputs("\n", stdout);
-  quillon::bench::Metrics::of().print();
-  return 0;
-}
+QUILLON_WINDOW_BENCHMARK_MAIN()

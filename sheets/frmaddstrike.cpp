@@ -15,6 +15,7 @@
 #include <exception>
 
 #include "numbers.h"
+#include "ownedwindow.h"
 #include "selectallonfocus.h"
 
 namespace quillon {
@@ -35,9 +36,7 @@ std::string trimmedUpper(std::string s) {
 frmAddStrike::frmAddStrike(ShellContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
   setObjectName("frmAddStrike");
   setWindowTitle("Add Strike");
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
-  setAttribute(Qt::WA_DeleteOnClose);
+  SetUpOwnedWindow(*this);
 
   comSheet_ = new QComboBox(this);
   comSheet_->setObjectName("comSheet");

@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "bulkimport.h"
+#include "ownedwindow.h"
 #include "tradefolderlists.h"
 
 namespace quillon {
@@ -16,9 +17,7 @@ namespace quillon {
 frmAtonce::frmAtonce(ShellContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
   setObjectName("frmAtonce");
   setWindowTitle("File Path");
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
-  setAttribute(Qt::WA_DeleteOnClose);
+  SetUpOwnedWindow(*this);
 
   lists_ = new TradeFolderLists(this);
   lists_->onFolderFailure = [this](const std::exception_ptr& e) {

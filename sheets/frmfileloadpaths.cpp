@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "bulkimport.h"
+#include "ownedwindow.h"
 #include "quillonerror.h"
 #include "tradefolderlists.h"
 
@@ -18,9 +19,7 @@ frmFileLoadPaths::frmFileLoadPaths(ShellContext& ctx, QWidget* parent)
     : QDialog(parent), ctx_(ctx) {
   setObjectName("frmFileLoadPaths");
   setWindowTitle("File Path");
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
-  setAttribute(Qt::WA_DeleteOnClose);
+  SetUpOwnedWindow(*this);
 
   lists_ = new TradeFolderLists(this);
   lists_->onFolderFailure = [this](const std::exception_ptr& e) {

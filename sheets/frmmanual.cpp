@@ -15,6 +15,7 @@
 #include <exception>
 
 #include "numbers.h"
+#include "ownedwindow.h"
 #include "quillonerror.h"
 #include "selectallonfocus.h"
 #include "tradeposting.h"
@@ -42,9 +43,7 @@ struct Busy {
 frmManual::frmManual(ShellContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
   setObjectName("frmManual");
   setWindowTitle("Manual Trade");
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
-  setAttribute(Qt::WA_DeleteOnClose);
+  SetUpOwnedWindow(*this);
   try {
     auto* instruments = new QGroupBox(this);
     optFuture_ = new QRadioButton("&Future", instruments);

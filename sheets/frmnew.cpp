@@ -15,6 +15,7 @@
 #include <exception>
 
 #include "form1.h"
+#include "ownedwindow.h"
 #include "quillonerror.h"
 #include "selectallonfocus.h"
 
@@ -43,9 +44,7 @@ QLineEdit* textBox(const char* name, const char* text, QWidget* parent) {
 frmNew::frmNew(ShellContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
   setObjectName("frmNew");
   setWindowTitle("Create New Sheet");
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  setAttribute(Qt::WA_DeleteOnClose);
+  SetUpOwnedWindow(*this, TitleButtons::MinimiseClose);
 
   comSymbol_ = new QComboBox(this);
   comSymbol_->setObjectName("comSymbol");

@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "ownedwindow.h"
 #include "tradeloader.h"
 
 namespace quillon {
@@ -16,9 +17,7 @@ namespace quillon {
 frmRemoteLoad::frmRemoteLoad(ShellContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
   setObjectName("frmRemoteLoad");
   setWindowTitle("Remote Load");
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
-  setAttribute(Qt::WA_DeleteOnClose);
+  SetUpOwnedWindow(*this);
 
   auto* label1 = new QLabel("---: Remote File :---", this);
   label1->setObjectName("Label1");

@@ -21,6 +21,7 @@
 #include <exception>
 
 #include "gridhelpers.h"
+#include "ownedwindow.h"
 #include "quillonerror.h"
 #include "selectallonfocus.h"
 #include "strikeaddition.h"
@@ -76,9 +77,7 @@ constexpr int kWidths[] = {1000, 500, 700, 1000, 1000, 1200, 1500, 2000};
 frmTrack::frmTrack(ShellContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
   setObjectName("frmTrack");
   setWindowTitle("Trade Track");
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-  setAttribute(Qt::WA_DeleteOnClose);
+  SetUpOwnedWindow(*this, TitleButtons::MinimiseMaximiseClose);
 
   comView_ = list(this, "comView", {"ALL", "SELECTED"});
   comSheet_ = list(this, "comSheet", {});

@@ -12,6 +12,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "ownedwindow.h"
 #include "unloading.h"
 
 namespace quillon {
@@ -28,9 +29,7 @@ QDate qdate(const Date& d) {
 frmUnload::frmUnload(ShellContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
   setObjectName("frmUnload");
   setWindowTitle("Unload");
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
-  setAttribute(Qt::WA_DeleteOnClose);
+  SetUpOwnedWindow(*this);
 
   auto* lblUnload = new QLabel("---: Unload :---", this);
   lblUnload->setObjectName("lblUnload");

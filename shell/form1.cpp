@@ -406,6 +406,8 @@ bool Form1::LayoutF11(std::optional<bool>* toggle) {
   QWidget* main = ctx_.main.mainWidget();
   QWidget* frame = subWindow();
   if (!frame) frame = this;
+  // A maximised main window keeps its size; the rest of each step is done.
+  if (main && (main->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) main = nullptr;
   if (listShown()) {
     frame->hide();
     if (toggle) *toggle = false;

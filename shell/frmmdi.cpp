@@ -43,6 +43,22 @@ int keyNumber(const QString& key) {
   return m.hasMatch() ? m.captured(1).toInt() : std::numeric_limits<int>::max();
 }
 
+// A child window's frame brings keys of its own (its system menu's Close takes Ctrl+W as well as
+// Ctrl+F4). The program's keys come first: of those only Ctrl+F4, a child window's close
+// request, stays; Ctrl+W is the workstation lock of the sheet list and the sheet windows.
+void keepFrameKeysOffCommands(QMdiSubWindow* frame) {
+  QMenu* menu = frame->systemMenu();
+  if (!menu) return;
+  const QKeySequence closeRequest(Qt::CTRL | Qt::Key_F4);
+  for (QAction* a : menu->actions()) {
+    QList<QKeySequence> kept;
+    for (const QKeySequence& k : a->shortcuts()) {
+      if (k == closeRequest) kept.push_back(k);
+    }
+    a->setShortcuts(kept);
+  }
+}
+
 }  // namespace
 
 frmMDI::frmMDI(const Installation& inst, WindowLaunchers& launchers, QWidget* parent)
@@ -271,6 +287,7 @@ bool frmMDI::Load() {
     form1_ = new Form1(*ctx_);
     form1_->endProgram = [this] { endProgram(); };
     QMdiSubWindow* listFrame = mdi_->addSubWindow(form1_);
+    keepFrameKeysOffCommands(listFrame);
     listFrame->setAttribute(Qt::WA_DeleteOnClose, false);
     listFrame->installEventFilter(this);
     listFrame->setGeometry(0, 0, childWidth(), twipsToPixelsY(3000, this));
@@ -477,6 +494,7 @@ void frmMDI::openWindowInSlot(int slot, const std::string& key) {
       state_->registry.setWindow(slot, nullptr);
   });
   QMdiSubWindow* frame = mdi_->addSubWindow(window);
+  keepFrameKeysOffCommands(frame);
   frame->setAttribute(Qt::WA_DeleteOnClose, true);
   frame->installEventFilter(this);
   const int top = form1_ ? form1_->listHeight() : 0;

@@ -759,7 +759,7 @@ bool frmSheetList::eventFilter(QObject* watched, QEvent* event) {
       const bool atFocus =
           widget == focus || (widget == this && (focus == nullptr || !isAncestorOf(focus)));
       if (!atFocus) break;
-      handleKeyUp(key->key(), key->modifiers());
+      const bool acted = handleKeyUp(key->key(), key->modifiers());
       if (widget == MSHFlexGrid1) handleGridKeyUp(key->key());
       const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
       if (enter) {
@@ -767,6 +767,12 @@ bool frmSheetList::eventFilter(QObject* watched, QEvent* event) {
         if (widget == txtDays) txtDays_LostFocus();
         if (widget == txtCallIV) txtCallIV_LostFocus();
         if (widget == txtPutIV) txtPutIV_LostFocus();
+      }
+      // A key of the table goes no further: travelling on from the grid to the window, after the
+      // key moved the focus to the window (F11), it would act a second time.
+      if (acted) {
+        event->accept();
+        return true;
       }
       break;
     }
@@ -794,16 +800,19 @@ bool frmSheetList::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void frmSheetList::handleKeyUp(int key, Qt::KeyboardModifiers modifiers) {
+bool frmSheetList::handleKeyUp(int key, Qt::KeyboardModifiers modifiers) {
+  const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
+  const bool ofTable = (ctrl && (key == Qt::Key_W || key == Qt::Key_S)) ||
+                       (key >= Qt::Key_F1 && key <= Qt::Key_F12 && key != Qt::Key_F3 &&
+                        key != Qt::Key_F10 && !(key == Qt::Key_F4 && modifiers & Qt::AltModifier));
   try {
-    const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
     if (ctrl && key == Qt::Key_W) {
       showWindow(WindowId::Lock);
-      return;
+      return true;
     }
     if (ctrl && key == Qt::Key_S) {
       ctx_.main.ShowSheetList();
-      return;
+      return true;
     }
     switch (key) {
       case Qt::Key_F1:
@@ -846,6 +855,7 @@ void frmSheetList::handleKeyUp(int key, Qt::KeyboardModifiers modifiers) {
   } catch (...) {
     ctx_.state.poLog.LogError(std::current_exception(), "MDIKEYUP");
   }
+  return ofTable;
 }
 
 void frmSheetList::handleGridKeyUp(int key) {

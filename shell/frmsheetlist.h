@@ -130,7 +130,8 @@ class frmSheetList : public QWidget, public SheetWindow {
   void applyColumnWidths();
   void applyInput(InputBox which);
   void storeInputs();
-  void handleKeyUp(int key, Qt::KeyboardModifiers modifiers);
+  // The key table; true for a key of the table (whether or not it had anything to do).
+  bool handleKeyUp(int key, Qt::KeyboardModifiers modifiers);
   void handleGridKeyUp(int key);
   static QString cellTextOf(const CellValue& stored, size_t column);
   void colourRows(GridRows& rows, bool openRowsView);

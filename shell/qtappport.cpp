@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QTimer>
 
 namespace quillon {
 
@@ -42,7 +43,11 @@ QWidget* QtAppPort::boxOwner() const {
   // the main window itself), else the window the port was given. A box owned by the main window
   // hands the focus back to the main window when it closes, and the window manager then raises
   // the main window over the dialog that asked the question.
-  if (QWidget* active = QApplication::activeWindow(); active && active->isVisible()) {
+  QWidget* active = QApplication::activeWindow();
+  // Between two boxes of one handler the window system may not have given the window that asked
+  // the focus back yet (none is active, or the main window for a moment).
+  if (returning_ && returning_->isVisible() && active != returning_) return returning_.data();
+  if (active && active->isVisible()) {
     return active;
   }
   return parent_.data();
@@ -120,6 +125,10 @@ MsgAnswer QtAppPort::MsgBox(const std::string& text, MsgButtons buttons, MsgIcon
   if (owner && owner->isVisible()) {
     owner->raise();
     owner->activateWindow();
+    returning_ = owner.data();
+    // Tied to the window the port belongs to (the main window owns the port), else to the owner.
+    QObject* context = parent_ ? static_cast<QObject*>(parent_.data()) : owner.data();
+    QTimer::singleShot(0, context, [this] { returning_ = nullptr; });
   }
   switch (answer) {
     case QMessageBox::Yes:

@@ -37,6 +37,9 @@ class QtAppPort : public AppPort {
 
  private:
   QPointer<QWidget> parent_;
+  // The window the last box gave the focus back to, until the event loop runs again: the window
+  // system makes it active only then, so a handler's next box belongs to it as well.
+  QPointer<QWidget> returning_;
   QPointer<QLabel> panel1_;
   QPointer<QLabel> panel2_;
   bool busy_ = false;

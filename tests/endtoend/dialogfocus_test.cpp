@@ -49,25 +49,6 @@ void answerNextBox(SeenBox& seen, const std::string& picture) {
 
 class DialogFocus : public TraderDay {
  protected:
-  // The program as main() starts it, message boxes included.
-  void startWithRealBoxes() {
-    road = std::make_unique<StartupRoad>(inst, roadPort, *startLog, [this](const std::string& u) {
-      launchers = std::make_unique<AppWindowLaunchers>();
-      mdi = std::make_unique<frmMDI>(inst, *launchers, nullptr, [this] { return now; });
-      mdi->setEndProgram([this] { ++ended; });
-      mdi->setUserName(u);
-      if (!mdi->Load()) return false;
-      launchers->attach(mdi->context());
-      return true;
-    });
-    road->start();
-    settle();
-    ASSERT_NO_FATAL_FAILURE(agree());
-    ASSERT_NO_FATAL_FAILURE(logIn(true));
-    mdi->showMaximized();
-    waitForWindows(300);
-  }
-
   // Opens a dialog, types `bad` into `box`, presses `button` and answers the message box.
   void refuse(WindowId id, const char* box, const char* bad, const char* button,
               const QString& message, const std::string& picture) {

@@ -44,6 +44,7 @@
 #include "frmsplash.h"
 #include "gridhelpers.h"
 #include "installation.h"
+#include "screen.h"
 #include "startuproad.h"
 #include "strikegridmodel.h"
 #include "testdb.h"
@@ -150,6 +151,26 @@ class TraderDay : public ::testing::Test {
     QObject::connect(road.get(), &StartupRoad::finished, [this](int code) { finished = code; });
     road->start();
     settle();
+  }
+
+  // The program as main() starts it, the desktop's own message boxes included, logged in as a
+  // fresh installation's first user, its main window maximised.
+  void startWithRealBoxes() {
+    road = std::make_unique<StartupRoad>(inst, roadPort, *startLog, [this](const std::string& u) {
+      launchers = std::make_unique<AppWindowLaunchers>();
+      mdi = std::make_unique<frmMDI>(inst, *launchers, nullptr, [this] { return now; });
+      mdi->setEndProgram([this] { ++ended; });
+      mdi->setUserName(u);
+      if (!mdi->Load()) return false;
+      launchers->attach(mdi->context());
+      return true;
+    });
+    road->start();
+    settle();
+    ASSERT_NO_FATAL_FAILURE(agree());
+    ASSERT_NO_FATAL_FAILURE(logIn(true));
+    mdi->showMaximized();
+    waitForWindows(300);
   }
 
   // The program's objects go in the order main() lets them go.

@@ -1,7 +1,10 @@
 // The sheet list through its real widgets: the grid, delete, backup and restore, the keys and
 // the layout keys.
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
+#include <QTableView>
+#include <QTest>
 
 #include "mdifixture.h"
 
@@ -302,6 +305,41 @@ TEST_F(SheetList, CtrlWShowsTheLock) {
   EXPECT_EQ(launchers.shown.back(), WindowId::New);
 }
 
+// Ctrl+W typed in the sheet list's grid, through the program's shortcuts as a keyboard gives it:
+// the lock, whether or not a sheet window is open, and the sheet list stays. No built-in shortcut
+// of a child window's frame takes a key that is one of the program's commands.
+TEST_F(SheetList, CtrlWTypedInTheGridShowsTheLockWithOrWithoutASheetWindow) {
+  for (const bool withSheet : {false, true}) {
+    SCOPED_TRACE(withSheet ? "a sheet window open" : "no sheet window");
+    mdi.reset();
+    settle();
+    launchers.shown.clear();
+    if (withSheet) seed({kNifty});
+    ASSERT_TRUE(start());
+    mdi->show();
+    mdi->activateWindow();
+    list().ShowAndFocus();
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), &grid());
+    QTest::keyClick(&grid(), Qt::Key_W, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(launchers.shown, std::vector<WindowId>{WindowId::Lock});
+    EXPECT_TRUE(list().listShown());
+    EXPECT_TRUE(list().isVisible());
+  }
+  // The frames' own keys that stay: Ctrl+F4, refused by the sheet list while sheets are open.
+  for (QMdiSubWindow* frame : mdi->mdiArea()->subWindowList()) {
+    ASSERT_NE(frame->systemMenu(), nullptr);
+    for (QAction* a : frame->systemMenu()->actions()) {
+      for (const QKeySequence& k : a->shortcuts()) {
+        EXPECT_EQ(k, QKeySequence(Qt::CTRL | Qt::Key_F4))
+            << frame->windowTitle().toStdString() << " " << a->text().toStdString() << " "
+            << k.toString().toStdString();
+      }
+    }
+  }
+}
+
 TEST_F(SheetList, F11HidesAndShowsTheList) {
   seed({kNifty});
   ASSERT_TRUE(start());
@@ -326,6 +364,58 @@ TEST_F(SheetList, F11HidesAndShowsTheList) {
   EXPECT_TRUE(list().listShown());
   EXPECT_EQ(sheetFrame->y(), listHeight);
   EXPECT_EQ(mdi->height(), twipsToPixelsY(Form1::kMainHeightTwips, mdi.get()));
+}
+
+// F11 in a sheet window toggles the sheet list once per press, from a box or from the strike grid
+// (the key travels on from the grid to the window, which must not take it again). On a maximised
+// main window the list and the sheet windows move as ever and the main window stays maximised,
+// at its size; F12 works from its height.
+TEST_F(SheetList, F11InASheetWindowTogglesOnceFromABoxOrTheGridMaximisedOrNot) {
+  seed({kNifty});
+  ASSERT_TRUE(start());
+  mdi->show();
+  frmSheetList* w = sheetWindow("NIFTYJAN");
+  ASSERT_NE(w, nullptr);
+  QMdiSubWindow* frame = childFrame(w);
+  const int listHeight = list().listHeight();
+  for (const bool maximised : {false, true}) {
+    if (maximised) {
+      mdi->showMaximized();
+    } else {
+      mdi->showNormal();
+    }
+    settle();
+    const QSize size = mdi->size();
+    for (QWidget* focus : std::vector<QWidget*>{w->txtMarket, w->MSHFlexGrid1}) {
+      SCOPED_TRACE((maximised ? "maximised, " : "normal, ") + focus->objectName().toStdString());
+      for (const bool shown : {false, true, false, true}) {
+        focus->setFocus();
+        releaseKey(focus, Qt::Key_F11);
+        settle();
+        EXPECT_EQ(list().listShown(), shown);
+        EXPECT_EQ(frame->y(), shown ? listHeight : 0);
+        if (maximised) {
+          EXPECT_TRUE(mdi->isMaximized());
+          EXPECT_EQ(mdi->size(), size);
+        } else {
+          EXPECT_EQ(mdi->height(),
+                    twipsToPixelsY(shown ? Form1::kMainHeightTwips
+                                         : Form1::kMainHeightTwips - list().Form1_Height,
+                                   mdi.get()));
+        }
+      }
+    }
+    if (maximised) {
+      // The window's own toggle is True since F11 showed the list: the saved height, then nearly
+      // the whole of the maximised main window.
+      releaseKey(w->MSHFlexGrid1, Qt::Key_F12);
+      EXPECT_EQ(list().listHeight(), listHeight);
+      releaseKey(w->MSHFlexGrid1, Qt::Key_F12);
+      EXPECT_EQ(list().listHeight(), mdi->height() - twipsToPixelsY(1000, &list()));
+      EXPECT_TRUE(mdi->isMaximized());
+      EXPECT_EQ(mdi->size(), size);
+    }
+  }
 }
 
 TEST_F(SheetList, F11WithoutSheetWindowsDoesNothing) {

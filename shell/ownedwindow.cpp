@@ -1,0 +1,33 @@
+#include "ownedwindow.h"
+
+#include <QWidget>
+
+namespace quillon {
+
+void SetUpOwnedWindow(QWidget& window, TitleButtons buttons) {
+  // A dialog to the window system, whatever its buttons: only then is it marked transient for its
+  // owner, and the window manager keeps it above the main window (a plain window falls behind the
+  // maximised main window as soon as that is activated).
+  Qt::WindowFlags flags = Qt::Dialog;
+  const Qt::WindowFlags titled = Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+  switch (buttons) {
+    case TitleButtons::Close:
+      flags |= titled | Qt::WindowCloseButtonHint;
+      break;
+    case TitleButtons::MinimiseClose:
+      flags |= titled | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+      break;
+    case TitleButtons::MinimiseMaximiseClose:
+      flags |= titled | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+      break;
+    case TitleButtons::All:
+      // What the platform gives a plain window; a dialog would be given fewer.
+      flags |= titled | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint |
+               Qt::WindowFullscreenButtonHint;
+      break;
+  }
+  window.setWindowFlags(flags);
+  window.setAttribute(Qt::WA_DeleteOnClose);
+}
+
+}  // namespace quillon
