@@ -188,9 +188,6 @@ void runDelete(benchmark::State& st, int bookTrades, const char* metric) {
   if (bookTrades > 0) {
     Savepoint sp(book.database());
     bench::writeYearOfTrades(book.database(), bookTrades);
-    for (int i = 0; i < bench::kSheets; ++i) {
-      bench::addSymbol(book.database(), "SYM" + std::to_string(i), 100);
-    }
     sp.release();
   }
   const std::vector<double> ladder = s.ladder();
