@@ -15,7 +15,7 @@
 namespace quillon::test {
 
 struct SheetListRow {
-  std::string sheet;                      // the key, also written as the row's Name
+  std::string sheet;  // the key, also written as the row's Name
   std::string symbol;
   std::string expiry;                     // dd/mm/yyyy; ExpSort is made from it
   std::string createdOn = "01/01/2007";   // dd/mm/yyyy
@@ -38,7 +38,8 @@ inline void insertSheetListRow(Database& db, const SheetListRow& row,
     cols += (cols.empty() ? "[" : ", [") + n + "]";
     marks += marks.empty() ? "?" : ", ?";
   }
-  SQLite::Statement q(db.sql(), "INSERT INTO [" + table + "] (" + cols + ") VALUES (" + marks + ")");
+  SQLite::Statement q(db.sql(),
+                      "INSERT INTO [" + table + "] (" + cols + ") VALUES (" + marks + ")");
   size_t used = 0;
   for (size_t i = 0; i < names.size(); ++i) {
     const int at = static_cast<int>(i) + 1;
