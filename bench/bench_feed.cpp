@@ -1,10 +1,12 @@
 // One arrival of the price server's stream: 500 lines against 50 open sheets, 10 of whose futures
 // prices have moved, read by the program's price feed from a server on the loopback address.
-// - with the real sheet windows offscreen (20 strikes each): the whole arrival, the 10 sheets'
-//   markets stored and their grids revalued;
+// - in the program's own layout, offscreen: the main window with its sheet list and the 50 real
+//   sheet windows (10 strikes each) in its MDI area; the whole arrival, the 10 sheets' markets
+//   stored, their windows refreshed and the sheet list with them;
 // - with windows that take the new market and do nothing more: the feed's own part (reading,
 //   cutting into lines, matching the sheets' contracts).
-// Each arrival moves the same 10 prices back and forth, so that every one changes them.
+// Each arrival moves the same 10 prices back and forth, so that every one changes them. A
+// benchmark fails when a refresh fails or the program logs an error.
 #include <SQLiteCpp/Statement.h>
 
 #include <QApplication>
@@ -20,17 +22,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "appstate.h"
-#include "benchmain.h"
 #include "clslog.h"
 #include "database.h"
-#include "form1.h"
 #include "frmsheetlist.h"
+#include "mainwindowbench.h"
 #include "metrics.h"
 #include "numbers.h"
 #include "pricefeed.h"
@@ -58,17 +59,6 @@ class BenchPort : public AppPort {
   void setBusyPointer(bool) override {}
   void DoEvents() override { QCoreApplication::processEvents(); }
   int boxes = 0;
-};
-
-using bench::BenchMain;
-
-// The main window with its sheet list, which every sheet window's refresh asks to refresh.
-class ListMain : public BenchMain {
- public:
-  void RefreshSheetList() override {
-    if (list) list->RefreshFlexGrid();
-  }
-  Form1* list = nullptr;
 };
 
 // A window that takes the market the feed writes into it and does nothing more.
@@ -107,99 +97,45 @@ std::string priceLine(const std::string& key, const std::string& price) {
   return l + "\r\n";
 }
 
-// An installation with 50 sheets of one expiry, a window open on each, and the feed connected to
-// a server of its own.
+// An installation with 50 sheets of one expiry, every symbol with its ScriptMaster row, a window
+// open on each and the feed connected to a server of its own:
+// - real: the program's main window started over the saved book, its sheet list and its 50 sheet
+//   windows in the MDI area, and its own price feed;
+// - bare: windows that only take the new market, in the registry of a shared state of its own.
 class FeedBench {
  public:
-  FeedBench(bool realWindows, bool withList) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "quillon-bench-XXXXXX").string();
-    folder_ = ::mkdtemp(tmpl.data());
-    db_ = std::make_unique<Database>(folder_ + "/Masters/QUILLON2007.db", folder_);
-    log_ = std::make_unique<clsLog>(folder_);
-    log_->FileName(folder_ + "/LogQUILLON2007.txt");
-    state_ = std::make_unique<AppState>(*db_, *log_, port_, folder_);
-    ctx_ = std::make_unique<ShellContext>(ShellContext{*state_, launchers_, main_});
-
-    const DateTime now = systemNow();
-    const Date expiryDate = addDays(now.date, 12);
-    const std::string expiry = formatDate(expiryDate);
-    {
-      Savepoint sp(*db_);
-      std::string sql = "INSERT INTO [TempSheetList] VALUES (?";
-      for (int i = 2; i <= 44; ++i) sql += ", ?";
-      sql += ")";
-      SQLite::Statement q(db_->sql(), sql);
-      SQLite::Statement k(db_->sql(),
-                          "INSERT INTO [TempSheets] VALUES (?, ?, ?, ?, 0, 0, 0, 0, 0, 0, 0, 0, "
-                          "0, 0, 0, 0, 0, 0, ?)");
-      for (int s = 0; s < kSheets; ++s) {
-        const std::string symbol = "SYM" + std::to_string(100 + s);
-        const std::string key = symbol + "JAN";
-        for (int i = 1; i <= 44; ++i) q.bind(i, 0);
-        q.bind(1, key);
-        q.bind(4, 2500.0);  // Market
-        q.bind(5, 24.0);    // CallIV
-        q.bind(6, 22.0);    // PutIV
-        q.bind(13, 500);    // Future
-        q.bind(14, 2480.5);
-        q.bind(28, expiry);
-        q.bind(29, formatDate(now.date));
-        q.bind(30, key);
-        q.bind(34, 10.0);  // IntRate
-        q.bind(39, symbol);
-        q.bind(40, std::to_string(sortKey(expiryDate)));
-        q.exec();
-        q.reset();
-        for (int i = 0; i < kStrikes; ++i) {
-          for (const char* type : {"CE", "PE"}) {
-            k.bind(1, 2250.0 + 50 * i);
-            k.bind(2, type);
-            k.bind(3, (i + s) % 3 == 0 ? 250 : 0);
-            k.bind(4, (i + s) % 3 == 0 ? 40.0 : 0.0);
-            k.bind(5, key);
-            k.exec();
-            k.reset();
-          }
-        }
-        keys_.push_back(*InstrumentKey(symbol, expiry));
-        sheets_.push_back(key);
-      }
-      sp.release();
-    }
-    if (withList) {
-      list_ = std::make_unique<Form1>(*ctx_);
-      list_->show();
-      list_->RefreshFlexGrid();
-      main_.list = list_.get();
-    }
-    SQLite::Statement u(db_->sql(),
-                        "UPDATE [SETTINGS] SET [GETONLINEPRICE] = 'YES', [GETONLINEPRICEDELAY] = "
-                        "'5', [SERVERIP] = '127.0.0.1', [SERVERPORT] = ?");
+  explicit FeedBench(bool realWindows) {
     if (!server_.listen(QHostAddress::LocalHost, 0)) std::abort();
-    u.bind(1, static_cast<int>(server_.serverPort()));
-    u.exec();
-
-    for (const std::string& key : sheets_) {
-      const int slot = state_->registry.AllocateSheetWindowSlot();
-      if (realWindows) {
-        auto w = std::make_unique<frmSheetList>(*ctx_);
-        state_->registry.setWindow(slot, w.get());
-        w->Load(key, slot);
-        w->show();
-        windows_.push_back(w.get());
-        real_.push_back(std::move(w));
-      } else {
+    if (realWindows) {
+      main_ = std::make_unique<bench::MainWindowBench>();
+      writeBook(main_->seed(), "SheetList", "Sheets");
+      main_->start(port_);
+      state_ = &main_->state();
+      for (const std::string& key : sheets_) windows_.push_back(&main_->window(key));
+      feed_ = main_->mdi().priceFeed();
+    } else {
+      std::string tmpl = (std::filesystem::temp_directory_path() / "quillon-bench-XXXXXX").string();
+      folder_ = ::mkdtemp(tmpl.data());
+      db_ = std::make_unique<Database>(folder_ + "/Masters/QUILLON2007.db", folder_);
+      log_ = std::make_unique<clsLog>(folder_);
+      log_->FileName(folder_ + "/LogQUILLON2007.txt");
+      watch_.emplace(folder_ + "/LogQUILLON2007.txt");
+      ownState_ = std::make_unique<AppState>(*db_, *log_, port_, folder_);
+      state_ = ownState_.get();
+      writeBook(*db_, "TempSheetList", "TempSheets");
+      for (const std::string& key : sheets_) {
+        const int slot = state_->registry.AllocateSheetWindowSlot();
         bare_.push_back(std::make_unique<BareWindow>(key));
         state_->registry.setWindow(slot, bare_.back().get());
         ++state_->registry.OpenSheetCount;
         windows_.push_back(bare_.back().get());
       }
+      ownFeed_ = std::make_unique<PriceFeed>(*state_, tmrOnlineLoad_, tmrOnlinePrice_,
+                                             [] { return true; });
+      feed_ = ownFeed_.get();
+      feed_->CheckOnlinePrice();
     }
     QCoreApplication::processEvents();
-
-    feed_ =
-        std::make_unique<PriceFeed>(*state_, tmrOnlineLoad_, tmrOnlinePrice_, [] { return true; });
-    feed_->CheckOnlinePrice();
     if (!waitFor([&] { return server_.hasPendingConnections(); })) std::abort();
     peer_ = server_.nextPendingConnection();
     if (!waitFor([&] { return feed_->WinsockState() == 7; })) std::abort();
@@ -224,20 +160,20 @@ class FeedBench {
   }
 
   ~FeedBench() {
-    feed_.reset();
-    main_.list = nullptr;
-    list_.reset();
-    real_.clear();
-    ctx_.reset();
-    state_.reset();
+    ownFeed_.reset();
+    main_.reset();
+    ownState_.reset();
     log_.reset();
     db_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
+    if (!folder_.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(folder_, ec);
+    }
   }
 
   // Sends the next arrival and waits until the feed has read all of it and the moved sheets show
-  // their new markets. Returns the milliseconds from sending to done.
+  // their new markets. Returns the milliseconds from sending to done, or -1 when the arrival was
+  // not handled or a moved sheet's refresh failed.
   double arrival() {
     const std::string& bytes = arrivals_[next_];
     const double expect = next_ == 0 ? 2501.5 : 2500;
@@ -258,68 +194,104 @@ class FeedBench {
     });
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    // A refresh that failed leaves its flags set.
+    for (const SheetWindow* w : windows_) {
+      if (w->boolRefreshTempSheet || w->boolRefreshMainForm) return -1;
+    }
     return done ? ms : -1;
   }
 
   int boxes() const { return port_.boxes; }
+  std::string logged() const { return main_ ? main_->logged() : watch_->firstError(); }
 
  private:
-  std::string folder_;
+  // The 50 sheets of `kStrikes` strikes, every third leg open, and the feed's settings.
+  void writeBook(Database& db, const std::string& listTable, const std::string& strikeTable) {
+    const DateTime now = systemNow();
+    const Date expiryDate = addDays(now.date, 12);
+    const std::string expiry = formatDate(expiryDate);
+    Savepoint sp(db);
+    for (int s = 0; s < kSheets; ++s) {
+      const std::string symbol = "SYM" + std::to_string(100 + s);
+      const std::string key = symbol + "JAN";
+      bench::addSheet(db,
+                      {key,
+                       symbol,
+                       expiry,
+                       formatDate(now.date),
+                       {{"Market", 2500.0},
+                        {"CallIV", 24.0},
+                        {"PutIV", 22.0},
+                        {"Future", 500},
+                        {"Traded", 2480.5},
+                        {"IntRate", 10.0}}},
+                      250, listTable);
+      for (int i = 0; i < kStrikes; ++i) {
+        const bool open = (i + s) % 3 == 0;
+        bench::addSavedStrike(db, key, 2250.0 + 50 * i, open ? 250 : 0, open ? 40.0 : 0.0,
+                              open ? 250 : 0, open ? 40.0 : 0.0, strikeTable);
+      }
+      keys_.push_back(*InstrumentKey(symbol, expiry));
+      sheets_.push_back(key);
+    }
+    SQLite::Statement u(db.sql(),
+                        "UPDATE [SETTINGS] SET [GETONLINEPRICE] = 'YES', [GETONLINEPRICEDELAY] = "
+                        "'5', [SERVERIP] = '127.0.0.1', [SERVERPORT] = ?");
+    u.bind(1, static_cast<int>(server_.serverPort()));
+    u.exec();
+    sp.release();
+  }
+
   BenchPort port_;
-  ListMain main_;
-  std::unique_ptr<Form1> list_;
-  NoWindowLaunchers launchers_;
+  QTcpServer server_;
+  std::unique_ptr<bench::MainWindowBench> main_;
+  std::string folder_;
   std::unique_ptr<Database> db_;
   std::unique_ptr<clsLog> log_;
-  std::unique_ptr<AppState> state_;
-  std::unique_ptr<ShellContext> ctx_;
+  std::optional<bench::LogWatch> watch_;
+  std::unique_ptr<AppState> ownState_;
+  AppState* state_ = nullptr;
   std::vector<std::string> keys_;
   std::vector<std::string> sheets_;
-  std::vector<std::unique_ptr<frmSheetList>> real_;
   std::vector<std::unique_ptr<BareWindow>> bare_;
   std::vector<SheetWindow*> windows_;
   QTimer tmrOnlineLoad_, tmrOnlinePrice_;
-  QTcpServer server_;
+  std::unique_ptr<PriceFeed> ownFeed_;
+  PriceFeed* feed_ = nullptr;
   QTcpSocket* peer_ = nullptr;
-  std::unique_ptr<PriceFeed> feed_;
   std::string arrivals_[2];
   int next_ = 0;
 };
 
-void runArrivals(benchmark::State& st, bool realWindows, std::initializer_list<const char*> metrics,
-                 bool withList = false) {
-  FeedBench bench(realWindows, withList);
+void runArrivals(benchmark::State& st, bool realWindows, const char* metric) {
+  FeedBench bench(realWindows);
   std::vector<double> ms;
   for (auto _ : st) {
     const double t = bench.arrival();
     if (t < 0) {
-      st.SkipWithError("the arrival was not handled");
+      st.SkipWithError("the arrival was not handled or a refresh failed");
       return;
     }
     ms.push_back(t);
   }
   if (bench.boxes() != 0) st.SkipWithError("a message box was shown");
-  std::sort(ms.begin(), ms.end());
-  for (const char* name : metrics) {
-    if (!ms.empty()) quillon::bench::Metrics::of().set(name, ms[ms.size() / 2], "ms");
+  if (const std::string e = bench.logged(); !e.empty()) {
+    st.SkipWithError(e.c_str());
+    return;
   }
+  std::sort(ms.begin(), ms.end());
+  if (!ms.empty()) quillon::bench::Metrics::of().set(metric, ms[ms.size() / 2], "ms");
   st.SetItemsProcessed(st.iterations() * kLines);
 }
 
 void BM_FeedArrival(benchmark::State& st) {
-  runArrivals(st, true, {"feed_500_lines_50_sheets_ms", "feed_arrival_500_lines_50_sheets_ms"});
-}
-// The same with the main window's sheet list of the 50 sheets, which each moved sheet's refresh
-// brings up to date.
-void BM_FeedArrivalWithList(benchmark::State& st) {
-  runArrivals(st, true, {"feed_arrival_500_lines_50_sheets_with_list_ms"}, true);
+  runArrivals(st, true, "feed_arrival_500_lines_50_sheets_ms");
 }
 void BM_FeedArrivalBareWindows(benchmark::State& st) {
-  runArrivals(st, false, {"feed_500_lines_50_sheets_engine_ms"});
+  runArrivals(st, false, "feed_500_lines_50_sheets_engine_ms");
 }
 
 BENCHMARK(BM_FeedArrival)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FeedArrivalWithList)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FeedArrivalBareWindows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "appstate.h"
+#include "benchbook.h"
 #include "clslog.h"
 #include "database.h"
 #include "dates.h"
@@ -161,6 +162,9 @@ struct Installation {
   AppState state;
   std::vector<gen::Series> series;
   std::vector<std::unique_ptr<BenchWindow>> windows;
+  // What the program logged since the installation was made: a load that logs has failed.
+  bench::LogWatch logWatch{folder + "/LogQUILLON2007.txt"};
+  bool logged() const { return !logWatch.errors().empty(); }
 };
 
 gen::Options firstFileOptions() {
@@ -192,7 +196,8 @@ void BM_LoadFirst(benchmark::State& st) {
     st.ResumeTiming();
     LoadTradeRecordsAndRefresh(inst.state, file);
     st.PauseTiming();
-    if (inst.trades() != static_cast<int64_t>(kFirstRecords) || inst.port.boxes != 0) {
+    if (inst.trades() != static_cast<int64_t>(kFirstRecords) || inst.port.boxes != 0 ||
+        inst.logged()) {
       st.SkipWithError("the load did not book every record");
     }
     st.ResumeTiming();
@@ -216,7 +221,7 @@ void BM_LoadFirstOfSize(benchmark::State& st) {
     st.ResumeTiming();
     LoadTradeRecordsAndRefresh(inst.state, file);
     st.PauseTiming();
-    if (inst.trades() != static_cast<int64_t>(records) || inst.port.boxes != 0) {
+    if (inst.trades() != static_cast<int64_t>(records) || inst.port.boxes != 0 || inst.logged()) {
       st.SkipWithError("the load did not book every record");
     }
     st.ResumeTiming();
@@ -240,7 +245,8 @@ void BM_LoadDuplicates(benchmark::State& st) {
   }
   inst.port.boxes = 0;
   for (auto _ : st) LoadTradeRecordsAndRefresh(inst.state, file);
-  if (inst.trades() != static_cast<int64_t>(kFirstRecords) || inst.port.boxes != 0) {
+  if (inst.trades() != static_cast<int64_t>(kFirstRecords) || inst.port.boxes != 0 ||
+      inst.logged()) {
     st.SkipWithError("the re-load booked records again");
   }
   st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(kFirstRecords));
@@ -353,7 +359,8 @@ void BM_Load1000On1M(benchmark::State& st) {
     st.ResumeTiming();
     LoadTradeRecordsAndRefresh(inst.state, file);
     st.PauseTiming();
-    if (inst.trades() != static_cast<int64_t>(kBookTrades + kNewRecords) || inst.port.boxes != 0) {
+    if (inst.trades() != static_cast<int64_t>(kBookTrades + kNewRecords) || inst.port.boxes != 0 ||
+        inst.logged()) {
       st.SkipWithError("the load did not book every new record");
     }
     st.ResumeTiming();
@@ -394,7 +401,8 @@ void BM_Load1000OnBook(benchmark::State& st) {
     st.ResumeTiming();
     LoadTradeRecordsAndRefresh(inst.state, file);
     st.PauseTiming();
-    if (inst.trades() != before + static_cast<int64_t>(kNewRecords) || inst.port.boxes != 0) {
+    if (inst.trades() != before + static_cast<int64_t>(kNewRecords) || inst.port.boxes != 0 ||
+        inst.logged()) {
       st.SkipWithError("the load did not book every new record");
     }
     st.ResumeTiming();
@@ -435,7 +443,7 @@ void BM_TimedTick(benchmark::State& st) {
     ms.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     st.PauseTiming();
-    if (inst.trades() != before + 10 || inst.port.boxes != 0) {
+    if (inst.trades() != before + 10 || inst.port.boxes != 0 || inst.logged()) {
       st.SkipWithError("the tick did not book the 10 new records");
     }
     st.ResumeTiming();

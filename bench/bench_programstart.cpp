@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "applaunchers.h"
+#include "benchbook.h"
 #include "clslog.h"
 #include "database.h"
 #include "frmlogin.h"
@@ -223,6 +224,7 @@ void BM_ProgramStart1M(benchmark::State& st) {
   }
   const Installation inst = Installation::inFolder(folder);
   const std::string self = selfPath();
+  const bench::LogWatch log(inst.logPath);
   Start changed, full;
   for (auto _ : st) {
     // By the record: the last session's 1,000 unsaved trades go, row by row.
@@ -239,10 +241,15 @@ void BM_ProgramStart1M(benchmark::State& st) {
       bench::addDaysTrades(db, "15/01/2007", 20000000);
     }
   }
+  const std::string logged = log.firstError();
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   if (changed.toShown < 0 || full.toShown < 0) {
     st.SkipWithError("the program did not reach its main window");
+    return;
+  }
+  if (!logged.empty()) {
+    st.SkipWithError(logged.c_str());
     return;
   }
   auto& m = bench::Metrics::of();
@@ -253,6 +260,8 @@ void BM_ProgramStart1M(benchmark::State& st) {
   m.set("startup_password_check_s", changed.password, "s");
   m.set("startup_peak_rss_1m_trades_mb", changed.peakMb, "MB");
   m.set("startup_peak_rss_1m_trades_full_copy_mb", full.peakMb, "MB");
+  // The real program's fall-back start (after a restore or a lost record of changes).
+  m.set("startup_full_copy_peak_rss_mb", full.peakMb, "MB");
 }
 BENCHMARK(BM_ProgramStart1M)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

@@ -1,6 +1,7 @@
 // One tick of the timed load on today's file of 100,000 records, booked at earlier ticks, to which
-// the terminal has appended 10, with 20 real sheet windows open offscreen: the load, then every
-// open window refreshed, as the program's timer does it.
+// the terminal has appended 10, with 20 real sheet windows open offscreen in the real main window:
+// the load, then every open window refreshed, as the program's timer does it. Beside it the first
+// load of that file in the same layout. A failed refresh or a logged error fails them.
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QApplication>
@@ -16,10 +17,10 @@
 #include <vector>
 
 #include "appstate.h"
-#include "benchmain.h"
 #include "clslog.h"
 #include "database.h"
 #include "frmsheetlist.h"
+#include "mainwindowbench.h"
 #include "metrics.h"
 #include "ports.h"
 #include "shellcontext.h"
@@ -48,8 +49,6 @@ class BenchPort : public AppPort {
   int boxes = 0;
 };
 
-using bench::BenchMain;
-
 gen::Options dayOptions() {
   gen::Options opt;
   opt.seed = 7;
@@ -59,70 +58,30 @@ gen::Options dayOptions() {
   return opt;
 }
 
-// An installation of the generated sheets, each in its real window.
+// An installation of the generated sheets, every symbol with its ScriptMaster row, started by
+// the real main window: its sheet list and the sheets' windows in its MDI area.
 class TickBench {
  public:
   TickBench() : series_(gen::sampleSeries(kSheets)) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "quillon-bench-XXXXXX").string();
-    folder_ = ::mkdtemp(tmpl.data());
-    db_ = std::make_unique<Database>(folder_ + "/Masters/QUILLON2007.db", folder_);
-    log_ = std::make_unique<clsLog>(folder_);
-    log_->FileName(folder_ + "/LogQUILLON2007.txt");
-    state_ = std::make_unique<AppState>(*db_, *log_, port_, folder_);
-    ctx_ = std::make_unique<ShellContext>(ShellContext{*state_, launchers_, main_});
-    Savepoint sp(*db_);
+    Database& db = main_.seed();
+    Savepoint sp(db);
     for (const auto& s : series_) {
-      std::string sql = "INSERT INTO [TempSheetList] VALUES (?";
-      for (int i = 2; i <= 44; ++i) sql += ", ?";
-      sql += ")";
-      SQLite::Statement q(db_->sql(), sql);
-      for (int i = 1; i <= 44; ++i) q.bind(i, 0);
-      q.bind(1, s.sheet());
-      q.bind(4, s.level);  // Market
-      q.bind(5, 24.0);     // CallIV
-      q.bind(6, 22.0);     // PutIV
-      q.bind(28, s.expiryDate);
-      q.bind(29, "05/01/2009");
-      q.bind(30, s.sheet());
-      q.bind(34, 10.0);  // IntRate
-      q.bind(39, s.symbol);
-      q.bind(40, s.expiryDate.substr(6, 4) + s.expiryDate.substr(3, 2) + s.expiryDate.substr(0, 2));
-      q.exec();
-      SQLite::Statement k(db_->sql(),
-                          "INSERT INTO [TempSheets] VALUES (?, ?, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
-                          "0, 0, 0, 0, 0, 0, ?)");
-      for (double strike : s.ladder()) {
-        for (const char* type : {"CE", "PE"}) {
-          k.bind(1, strike);
-          k.bind(2, type);
-          k.bind(3, s.sheet());
-          k.exec();
-          k.reset();
-        }
-      }
+      // The lot sizes of the generated files; the seeded symbols keep their own rows.
+      const double lot = s.symbol == "ACC" ? 188 : s.symbol == "ONGC" ? 225 : 100;
+      bench::addSheet(db,
+                      {s.sheet(),
+                       s.symbol,
+                       s.expiryDate,
+                       "05/01/2009",
+                       {{"Market", s.level}, {"CallIV", 24.0}, {"PutIV", 22.0}, {"IntRate", 10.0}}},
+                      lot, "SheetList");
+      for (double strike : s.ladder()) bench::addSavedStrike(db, s.sheet(), strike, 0, 0, 0, 0);
     }
     sp.release();
-    for (const auto& s : series_) {
-      auto w = std::make_unique<frmSheetList>(*ctx_);
-      const int slot = state_->registry.AllocateSheetWindowSlot();
-      state_->registry.setWindow(slot, w.get());
-      w->Load(s.sheet(), slot);
-      w->show();
-      windows_.push_back(std::move(w));
-    }
-    QCoreApplication::processEvents();
-    file_ = folder_ + "/0105TRD.TXT";
+    main_.start(port_);
+    file_ = main_.folder() + "/0105TRD.TXT";
     std::ofstream out(file_, std::ios::binary);
     gen::writeDerivatives(out, series_, dayOptions());
-  }
-  ~TickBench() {
-    windows_.clear();
-    ctx_.reset();
-    state_.reset();
-    log_.reset();
-    db_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
   }
 
   void append(int64_t firstTradeNo) {
@@ -133,27 +92,71 @@ class TickBench {
     std::ofstream out(file_, std::ios::binary | std::ios::app);
     gen::writeDerivatives(out, series_, opt);
   }
-  void tick() { LoadTradeRecordsAndRefresh(*state_, file_, LoadKind::Timed); }
+  void tick() { LoadTradeRecordsAndRefresh(main_.state(), file_, LoadKind::Timed); }
+  void load() { LoadTradeRecordsAndRefresh(main_.state(), file_); }
   int64_t trades() {
-    SQLite::Statement q(db_->sql(), "SELECT COUNT(*) FROM [TempTrack]");
+    SQLite::Statement q(main_.state().db.sql(), "SELECT COUNT(*) FROM [TempTrack]");
     q.executeStep();
     return q.getColumn(0).getInt64();
   }
   int boxes() const { return port_.boxes; }
+  // The first window whose last refresh failed (its flags stay set), or empty.
+  std::string failedWindow() {
+    for (const auto& s : series_) {
+      const frmSheetList& w = main_.window(s.sheet());
+      if (w.boolRefreshTempSheet || w.boolRefreshMainForm) return s.sheet();
+    }
+    return {};
+  }
+  std::string logged() const { return main_.logged(); }
 
  private:
   std::vector<gen::Series> series_;
-  std::string folder_;
   std::string file_;
   BenchPort port_;
-  BenchMain main_;
-  NoWindowLaunchers launchers_;
-  std::unique_ptr<Database> db_;
-  std::unique_ptr<clsLog> log_;
-  std::unique_ptr<AppState> state_;
-  std::unique_ptr<ShellContext> ctx_;
-  std::vector<std::unique_ptr<frmSheetList>> windows_;
+  bench::MainWindowBench main_;
 };
+
+// The benchmark's end: a failed refresh, a message box or a logged error fail it.
+bool failed(benchmark::State& st, TickBench& bench) {
+  std::string why;
+  if (const std::string w = bench.failedWindow(); !w.empty()) {
+    why = "the refresh of " + w + " failed";
+  } else if (bench.boxes() != 0) {
+    why = "a message box was shown";
+  } else {
+    why = bench.logged();
+  }
+  if (why.empty()) return false;
+  st.SkipWithError(why.c_str());
+  return true;
+}
+
+// The first load of the day's 100,000 records with the 20 real windows open, every window
+// refreshed at its end.
+void BM_FirstLoadWindows(benchmark::State& st) {
+  double seconds = 0;
+  for (auto _ : st) {
+    st.PauseTiming();
+    auto bench = std::make_unique<TickBench>();
+    st.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    bench->load();
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    st.PauseTiming();
+    bool bad = failed(st, *bench);
+    if (!bad && bench->trades() != static_cast<int64_t>(kDayRecords)) {
+      st.SkipWithError("not every record booked");
+      bad = true;
+    }
+    bench.reset();
+    st.ResumeTiming();
+    if (bad) return;
+  }
+  quillon::bench::Metrics::of().set("load_first_20_windows_records_per_s",
+                                    static_cast<double>(kDayRecords) / seconds, "/s");
+}
+BENCHMARK(BM_FirstLoadWindows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_TimedTickWindows(benchmark::State& st) {
   TickBench bench;
@@ -171,9 +174,13 @@ void BM_TimedTickWindows(benchmark::State& st) {
     ms.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     st.PauseTiming();
-    if (bench.trades() != before + 10) st.SkipWithError("the tick did not book the 10 records");
+    if (bench.trades() != before + 10) {
+      st.SkipWithError("the tick did not book the 10 records");
+      return;
+    }
     st.ResumeTiming();
   }
+  if (failed(st, bench)) return;
   std::sort(ms.begin(), ms.end());
   if (!ms.empty()) {
     quillon::bench::Metrics::of().set("timed_tick_100k_file_10_new_ms", ms[ms.size() / 2], "ms");

@@ -1,11 +1,14 @@
 // The trade-management windows on the real widgets offscreen: the trade track's View of a sheet of
 // 100,000 trades until the grid shows them, its Delete (No) of 1,000 listed trades with the sheet
-// window's refresh, and the bulk import of 250 daily files of 400 records with five open sheets of
-// 40 strikes, with its share spent refreshing the sheet windows.
+// window's refresh (also on a trade book of 1,000,000 trades), and the bulk import of 250 daily
+// files of 400 records with five open sheets of 40 strikes, with its share spent refreshing the
+// sheet windows.
 #include <SQLiteCpp/Statement.h>
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableView>
 #include <algorithm>
@@ -19,12 +22,12 @@
 #include <vector>
 
 #include "appstate.h"
-#include "benchmain.h"
 #include "bulkimport.h"
 #include "clslog.h"
 #include "database.h"
 #include "frmsheetlist.h"
 #include "frmtrack.h"
+#include "mainwindowbench.h"
 #include "metrics.h"
 #include "ports.h"
 #include "shellcontext.h"
@@ -34,6 +37,7 @@
 #include "tradetrack.h"
 #include "windowbenchmain.h"
 #include "windowlaunchers.h"
+#include "yearbook.h"
 
 namespace {
 
@@ -56,87 +60,52 @@ class BenchPort : public AppPort {
   void DoEvents() override { QCoreApplication::processEvents(); }
 };
 
-using bench::BenchMain;
-
-// An installation in a temporary folder whose sheets are opened in real sheet windows.
+// An installation in a temporary folder whose sheets, every symbol with its ScriptMaster row, the
+// real main window opens in its MDI area beside the sheet list.
 class Book {
  public:
-  Book() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "quillon-bench-XXXXXX").string();
-    folder = ::mkdtemp(tmpl.data());
-    db = std::make_unique<Database>(folder + "/Masters/QUILLON2007.db", folder);
-    log = std::make_unique<clsLog>(folder);
-    log->FileName(folder + "/LogQUILLON2007.txt");
-    state = std::make_unique<AppState>(*db, *log, port, folder);
-    ctx = std::make_unique<ShellContext>(ShellContext{*state, launchers, main});
+  explicit Book(const std::vector<gen::Series>& series) {
+    Database& db = main.seed();
+    for (const auto& s : series) {
+      bench::addSheet(db,
+                      {s.sheet(),
+                       s.symbol,
+                       s.expiryDate,
+                       "05/01/2009",
+                       {{"Market", s.level}, {"CallIV", 24.0}, {"PutIV", 22.0}, {"IntRate", 10.0}}},
+                      100, "SheetList");
+      for (double strike : s.ladder()) bench::addSavedStrike(db, s.sheet(), strike, 0, 0, 0, 0);
+    }
+    main.start(port);
+    state = &main.state();
+    ctx = &main.context();
+    db_ = &state->db;
     state->rates.varChgBROK_F = 0.0002;
     state->rates.varChgSTT_F = 0.00017;
     state->rates.varChgBROK_O_P = 0.0002;
     state->rates.varChgSTT_O_P = 0.00017;
   }
-  ~Book() {
-    windows.clear();
-    ctx.reset();
-    state.reset();
-    log.reset();
-    db.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
 
-  // One sheet with every one of its 44 columns, and its ladder.
-  void addSheet(const gen::Series& s) {
-    std::string sql = "INSERT INTO [TempSheetList] VALUES (?";
-    for (int i = 2; i <= 44; ++i) sql += ", ?";
-    sql += ")";
-    SQLite::Statement q(db->sql(), sql);
-    for (int i = 1; i <= 44; ++i) q.bind(i, 0);
-    q.bind(1, s.sheet());
-    q.bind(4, s.level);  // Market
-    q.bind(5, 24.0);     // CallIV
-    q.bind(6, 22.0);     // PutIV
-    q.bind(28, s.expiryDate);
-    q.bind(29, "05/01/2009");
-    q.bind(30, s.sheet());
-    q.bind(34, 10.0);  // IntRate
-    q.bind(39, s.symbol);
-    q.bind(40, s.expiryDate.substr(6, 4) + s.expiryDate.substr(3, 2) + s.expiryDate.substr(0, 2));
-    q.exec();
-    SQLite::Statement k(db->sql(),
-                        "INSERT INTO [TempSheets] ([Strike], [C_P], [Units], [Traded], [Price], "
-                        "[IV], [Delta], [Gamma], [Theta], [Vega], [Rho], [DVal], [GVal], [TVal], "
-                        "[VVal], [RVal], [DNeutral], [GNeutral], [Sheet]) VALUES (?, ?, 0, 0, 0, "
-                        "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ?)");
-    for (double strike : s.ladder()) {
-      for (const char* type : {"CE", "PE"}) {
-        k.bind(1, strike);
-        k.bind(2, type);
-        k.bind(3, s.sheet());
-        k.exec();
-        k.reset();
-      }
+  frmSheetList& window(const std::string& key) { return main.window(key); }
+  Database& database() { return *db_; }
+
+  // A failed refresh of one of the windows, a logged error, or empty.
+  std::string failure(const std::vector<gen::Series>& series) {
+    for (const auto& s : series) {
+      const frmSheetList& w = window(s.sheet());
+      if (w.boolRefreshTempSheet || w.boolRefreshMainForm)
+        return "the refresh of " + s.sheet() + " failed";
     }
+    return main.logged();
   }
 
-  frmSheetList& open(const std::string& key) {
-    windows.push_back(std::make_unique<frmSheetList>(*ctx));
-    const int slot = state->registry.AllocateSheetWindowSlot();
-    state->registry.setWindow(slot, windows.back().get());
-    windows.back()->Load(key, slot);
-    windows.back()->show();
-    QCoreApplication::processEvents();
-    return *windows.back();
-  }
-
-  std::string folder;
   BenchPort port;
-  BenchMain main;
-  NoWindowLaunchers launchers;
-  std::unique_ptr<Database> db;
-  std::unique_ptr<clsLog> log;
-  std::unique_ptr<AppState> state;
-  std::unique_ptr<ShellContext> ctx;
-  std::vector<std::unique_ptr<frmSheetList>> windows;
+  bench::MainWindowBench main;
+  AppState* state = nullptr;
+  ShellContext* ctx = nullptr;
+
+ private:
+  Database* db_ = nullptr;
 };
 
 gen::Series nifty(int strikes) {
@@ -146,13 +115,12 @@ gen::Series nifty(int strikes) {
 }
 
 void BM_TrackView100k(benchmark::State& st) {
-  Book book;
   const gen::Series s = nifty(40);
-  book.addSheet(s);
+  Book book({s});
   {
     // 100,000 trades of the sheet over 50 days, as posting writes them.
-    Savepoint sp(*book.db);
-    SQLite::Statement q(book.db->sql(),
+    Savepoint sp(book.database());
+    SQLite::Statement q(book.database().sql(),
                         "INSERT INTO [TempTrack] VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)");
     const std::vector<double> ladder = s.ladder();
     for (int i = 0; i < 100000; ++i) {
@@ -181,7 +149,7 @@ void BM_TrackView100k(benchmark::State& st) {
     TrackChoices c;
     c.sheet = s.sheet();
     auto t0 = Clock::now();
-    TrackedTrades t = ReadTrackedTrades(*book.db, *BuildTrackQuery(c));
+    TrackedTrades t = ReadTrackedTrades(book.database(), *BuildTrackQuery(c));
     std::printf("read %.1f ms\n", msSince(t0));
     t0 = Clock::now();
     track.model().reset(std::move(t));
@@ -196,23 +164,38 @@ void BM_TrackView100k(benchmark::State& st) {
     track.cmdOK_Click();
     QCoreApplication::processEvents();  // the grid paints the rows it shows
     ms.push_back(msSince(t0));
-    if (track.model().rowCount() != 100000) st.SkipWithError("not every trade listed");
+    if (track.model().rowCount() != 100000) {
+      st.SkipWithError("not every trade listed");
+      return;
+    }
+  }
+  if (const std::string e = book.failure({s}); !e.empty()) {
+    st.SkipWithError(e.c_str());
+    return;
   }
   std::sort(ms.begin(), ms.end());
   if (!ms.empty()) bench::Metrics::of().set("track_view_100k_trades_ms", ms[ms.size() / 2], "ms");
 }
 
-void BM_Delete1000(benchmark::State& st) {
-  Book book;
+// The Delete (No) of 1,000 listed trades; with `bookTrades`, a trade book of that many trades in 20
+// other sheets beside them.
+void runDelete(benchmark::State& st, int bookTrades, const char* metric) {
   const gen::Series s = nifty(40);
-  book.addSheet(s);
-  frmSheetList& window = book.open(s.sheet());
-  book.main.active = &window;
+  Book book({s});
+  frmSheetList& window = book.window(s.sheet());
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(window.parentWidget())) {
+    book.main.mdi().mdiArea()->setActiveSubWindow(frame);
+  }
+  if (bookTrades > 0) {
+    Savepoint sp(book.database());
+    bench::writeYearOfTrades(book.database(), bookTrades);
+    sp.release();
+  }
   const std::vector<double> ladder = s.ladder();
   std::vector<double> ms;
   for (auto _ : st) {
     {
-      Savepoint sp(*book.db);
+      Savepoint sp(book.database());
       for (int i = 0; i < 1000; ++i) {
         const int qty = (i % 2 ? 1 : -1) * 25 * (1 + i % 8);
         const std::string timed = "05/01/2009 10:15:30";
@@ -252,20 +235,24 @@ void BM_Delete1000(benchmark::State& st) {
       return;
     }
   }
+  if (const std::string e = book.failure({s}); !e.empty()) {
+    st.SkipWithError(e.c_str());
+    return;
+  }
   std::sort(ms.begin(), ms.end());
-  if (!ms.empty())
-    bench::Metrics::of().set("delete_1000_listed_trades_ms", ms[ms.size() / 2], "ms");
+  if (!ms.empty()) bench::Metrics::of().set(metric, ms[ms.size() / 2], "ms");
+}
+
+void BM_Delete1000(benchmark::State& st) { runDelete(st, 0, "delete_1000_listed_trades_ms"); }
+void BM_Delete1000On1m(benchmark::State& st) {
+  runDelete(st, 1000000, "delete_1000_listed_trades_1m_book_ms");
 }
 
 void BM_BulkImport250(benchmark::State& st) {
-  Book book;
   std::vector<gen::Series> series = gen::sampleSeries(5);
-  for (auto& s : series) {
-    s.strikes = 40;
-    book.addSheet(s);
-  }
-  for (const auto& s : series) book.open(s.sheet());
-  const std::string files = book.folder + "/upload";
+  for (auto& s : series) s.strikes = 40;
+  Book book(series);
+  const std::string files = book.main.folder() + "/upload";
   std::filesystem::create_directories(files);
   std::vector<std::string> names;
   for (int f = 0; f < 250; ++f) {
@@ -282,7 +269,14 @@ void BM_BulkImport250(benchmark::State& st) {
     const auto t0 = Clock::now();
     const UploadOutcome out = UploadTradeFiles(*book.state, files, TradeFilesIn(files));
     const double s = msSince(t0) / 1000.0;
-    if (out.loaded != 250) st.SkipWithError("not every file loaded");
+    if (out.loaded != 250) {
+      st.SkipWithError("not every file loaded");
+      return;
+    }
+    if (const std::string e = book.failure(series); !e.empty()) {
+      st.SkipWithError(e.c_str());
+      return;
+    }
     bench::Metrics::of().set("bulk_import_250_files_s", s, "s");
     bench::Metrics::of().set("bulk_import_refresh_share_pct", 100.0 * out.refreshSeconds / s, "%");
   }
@@ -290,6 +284,7 @@ void BM_BulkImport250(benchmark::State& st) {
 
 BENCHMARK(BM_TrackView100k)->Unit(benchmark::kMillisecond)->Iterations(9)->UseRealTime();
 BENCHMARK(BM_Delete1000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_Delete1000On1m)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_BulkImport250)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

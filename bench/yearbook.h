@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "benchbook.h"
 #include "database.h"
 
 namespace quillon::bench {
@@ -11,22 +12,26 @@ namespace quillon::bench {
 constexpr int kSheets = 20;
 constexpr int kStrikesPerSheet = 40;
 
-// Writes a trade book into the working copies: kSheets sheets of kStrikesPerSheet strikes, and
+// Writes a trade book into the working copies: kSheets sheets of kStrikesPerSheet strikes, each
+// symbol with its ScriptMaster row, and
 // `trades` trades of a year of trading in the order it was loaded. The caller holds the
 // transaction.
 inline void writeYearOfTrades(Database& db, int trades) {
   for (int s = 0; s < kSheets; ++s) {
     const std::string symbol = "SYM" + std::to_string(s);
     const std::string sheet = symbol + (s % 2 ? "FEB" : "JAN");
-    SQLite::Statement list(db.sql(),
-                           "INSERT INTO [TempSheetList] ([Sheet], [Market], [CallIV], [PutIV], "
-                           "[Future], [Traded], [Expiry], [Symbol], [ExpSort], [Days]) "
-                           "VALUES (?, 5000, 20, 22, 50, 4990.25, ?, ?, ?, 10)");
-    list.bind(1, sheet);
-    list.bind(2, s % 2 ? "22/02/2007" : "25/01/2007");
-    list.bind(3, symbol);
-    list.bind(4, s % 2 ? "20070222" : "20070125");
-    list.exec();
+    addSheet(db,
+             {sheet,
+              symbol,
+              s % 2 ? "22/02/2007" : "25/01/2007",
+              "01/01/2007",
+              {{"Market", 5000},
+               {"CallIV", 20},
+               {"PutIV", 22},
+               {"Future", 50},
+               {"Traded", 4990.25},
+               {"Days", 10}}},
+             100);
     SQLite::Statement strikes(db.sql(),
                               "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k "
                               "WHERE i + 1 < ?) "

@@ -197,7 +197,24 @@ std::string bracket(const std::string& name) { return "[" + name + "]"; }
 
 bool currencyInRange(double x) { return std::fabs(x) < 922337203685477.0; }
 
-void Database::exec(const std::string& statement) { db_->exec(statement); }
+namespace {
+
+// ROLLBACK, also ROLLBACK TO a savepoint (which SQLite's rollback hook does not report).
+bool isRollback(const std::string& statement) {
+  constexpr char kWord[] = "ROLLBACK";
+  if (statement.size() < sizeof kWord - 1) return false;
+  for (size_t i = 0; i + 1 < sizeof kWord; ++i) {
+    if ((statement[i] & ~0x20) != kWord[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void Database::exec(const std::string& statement) {
+  if (isRollback(statement)) ++rollbacks_;
+  db_->exec(statement);
+}
 
 Database::Database(const std::string& path, const std::string& installFolder) : path_(path) {
   namespace fs = std::filesystem;
@@ -225,6 +242,8 @@ Database::Database(const std::string& path, const std::string& installFolder) : 
     if (created_) createSchema(installFolder);
     tuneConnection(*db_);
     changes_ = std::make_unique<ChangeRecord>(*db_);
+    sqlite3_rollback_hook(
+        db_->getHandle(), [](void* self) { ++static_cast<Database*>(self)->rollbacks_; }, this);
     makeCompanionsPrivate(path_);
   } catch (...) {
     db_.reset();
@@ -242,6 +261,7 @@ Database::~Database() {
     if (changes_) changes_->flush();
   } catch (...) {
   }
+  if (db_) sqlite3_rollback_hook(db_->getHandle(), nullptr, nullptr);
 }
 
 void Database::closeAtOnce() {
@@ -423,7 +443,10 @@ void Database::resetUnfinishedWrites() {
 }
 
 SQLite::Statement& Database::cached(const std::string& statement) {
-  if (isTransactionControl(statement)) resetUnfinishedWrites();
+  if (isTransactionControl(statement)) {
+    resetUnfinishedWrites();
+    if (isRollback(statement)) ++rollbacks_;
+  }
   auto& slot = statements_[statement];
   if (!slot) {
     slot = std::make_unique<SQLite::Statement>(*db_, statement);
@@ -439,7 +462,10 @@ SQLite::Statement& Database::cached(const std::string& statement) {
 SQLite::Statement& Database::cached(const HeldStatement& statement) {
   if (statement.id() >= held_.size()) held_.resize(statement.id() + 1);
   auto& slot = held_[statement.id()];
-  if (isTransactionControl(statement.text())) resetUnfinishedWrites();
+  if (isTransactionControl(statement.text())) {
+    resetUnfinishedWrites();
+    if (isRollback(statement.text())) ++rollbacks_;
+  }
   if (!slot) {
     slot = std::make_unique<SQLite::Statement>(*db_, statement.text());
   } else {
@@ -460,6 +486,13 @@ ChangeStamp Database::changeStamp() {
   SQLite::Statement& schema = cached("PRAGMA schema_version");
   if (schema.executeStep()) s.schemaVersion = schema.getColumn(0).getInt64();
   schema.reset();
+  return s;
+}
+
+ChangeStamp Database::shownStamp() {
+  ChangeStamp s = changeStamp();
+  s.changes = totalChanges();
+  s.rollbacks = rollbacks_;
   return s;
 }
 

@@ -23,6 +23,7 @@ struct ChangeStamp {
   int64_t changes = 0;
   int64_t dataVersion = 0;
   int64_t schemaVersion = 0;
+  int64_t rollbacks = 0;  // the shown stamp's count of writes undone; 0 in the change stamp
   bool operator==(const ChangeStamp&) const = default;
 };
 
@@ -80,6 +81,10 @@ class Database {
   void setTriggers(bool on);
   bool triggersOn();
   ChangeStamp changeStamp();
+  // Where the data stand for what a window shows of them: as the change stamp, but moved by every
+  // row written (those the change stamp leaves out included) and by every write undone (a
+  // rollback, also to a savepoint, or one SQLite made itself). Equal stamps mean the same data.
+  ChangeStamp shownStamp();
   // Rows written that the change stamp leaves out (see StampNeutralWrites).
   void leaveOutOfStamp(int64_t rows) { neutralChanges_ += rows; }
   int64_t totalChanges();
@@ -103,6 +108,7 @@ class Database {
   unsigned savepointCounter_ = 0;
   std::unique_ptr<ChangeRecord> changes_;
   int64_t neutralChanges_ = 0;
+  int64_t rollbacks_ = 0;
 };
 
 // For its lifetime, the rows the connection writes leave its change stamp as it was: for writes

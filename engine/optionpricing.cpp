@@ -1,6 +1,5 @@
 #include "optionpricing.h"
 
-#include <cctype>
 #include <cmath>
 
 #include "numbers.h"
@@ -29,14 +28,17 @@ inline double upperW(double absX, double expHalfSquare) {
   return 1.0 - (expHalfSquare * kInvSqrtTwoPi) * poly;
 }
 
-inline char upperFirst(std::string_view s) {
-  return s.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+// The codes are compared letter by letter without the C library's locale-aware call: only the
+// ASCII letters a to z have capitals here, and these codes are ASCII letters.
+inline char upperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
+
+inline char upperFirst(std::string_view s) { return s.empty() ? '\0' : upperAscii(s[0]); }
 
 bool modelIsBas(std::string_view model) {
   if (model.size() < 3) return false;
-  return upperFirst(model) == 'B' && std::toupper(static_cast<unsigned char>(model[1])) == 'A' &&
-         std::toupper(static_cast<unsigned char>(model[2])) == 'S';
+  return upperAscii(model[0]) == 'B' && upperAscii(model[1]) == 'A' && upperAscii(model[2]) == 'S';
 }
 
 [[noreturn]] void fail(int32_t number, const char* description) {

@@ -9,14 +9,15 @@
 namespace quillon {
 namespace {
 
-// A page cache large enough for a trade book of a million rows and its indexes while the tables
-// are copied; the connection's own size comes back afterwards.
+// A larger page cache while the tables are copied (64 MiB; the connection's own size comes back
+// afterwards). It holds the pages the indexes of a million-trade copy keep going back to; a cache
+// of the whole book (256 MiB) made the copy no faster and held the start's memory above 300 MB.
 class LargeCache {
  public:
   explicit LargeCache(Database& db) : db_(db) {
     SQLite::Statement q(db_.sql(), "PRAGMA cache_size");
     if (q.executeStep()) old_ = q.getColumn(0).getInt64();
-    db_.exec("PRAGMA cache_size = -262144");
+    db_.exec("PRAGMA cache_size = -65536");
   }
   LargeCache(const LargeCache&) = delete;
   LargeCache& operator=(const LargeCache&) = delete;

@@ -10,6 +10,9 @@ for b in "$build"/bench/bench_*; do
   echo "== $(basename "$b")"
   "$b" --benchmark_min_time=0.2 --benchmark_color=false | tee -a "$summary"
 done
+# A benchmark fails when what it times failed (a refresh, a load) or the program logged an error:
+# it then reports no figure.
+failed=$(grep -E 'ERROR OCCURRED' "$summary" || true)
 echo
 echo "== machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')," \
   "load average $(cut -d' ' -f1-3 /proc/loadavg), $((SECONDS - start)) s for the run"
@@ -28,7 +31,14 @@ startup_save_1k_changed_ratio_to_full <= 0.1
 save_1m_trades_s <= 1.80
 refresh_200_strikes_ms <= 5
 refresh_1000_strikes_ms <= 20
+refresh_200_strikes_moving_ms <= 5
+refresh_1000_strikes_moving_ms <= 15
 feed_arrival_500_lines_50_sheets_ms <= 10
+bulk_import_250_files_s <= 4
+delete_1000_listed_trades_1m_book_ms <= 1000
+startup_full_copy_peak_rss_mb <= 250
+load_first_20_windows_records_per_s >= 90000
+pricing_ratio_to_floor <= 1.8
 load_first_ratio_to_floor <= 2.5
 load_duplicates_records_per_s >= 400000
 peak_rss_1m_trades_mb <= 300
@@ -48,3 +58,8 @@ echo "$targets" | while read -r metric op bound; do
     echo "$metric $value $op $bound: NOT met"
   fi
 done
+if [ -n "$failed" ]; then
+  echo "== failed benchmarks"
+  echo "$failed"
+  exit 1
+fi

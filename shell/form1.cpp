@@ -9,7 +9,9 @@
 #include <QMenu>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "database.h"
 #include "gridhelpers.h"
@@ -159,16 +161,56 @@ bool Form1::Load() {
   }
 }
 
+namespace {
+
+// The same stored value: the same storage class and, for a number, the same bits (0 and -0, or
+// two NaNs, are told apart as their texts may be).
+bool sameCell(const CellValue& a, const CellValue& b) {
+  if (a.index() != b.index()) return false;
+  if (const double* x = std::get_if<double>(&a)) {
+    return std::bit_cast<uint64_t>(*x) == std::bit_cast<uint64_t>(std::get<double>(b));
+  }
+  return a == b;
+}
+
+}  // namespace
+
 void Form1::RefreshFlexGrid() {
-  const RowSet rows = SheetListRows(ctx_.state.db);
+  Database& db = ctx_.state.db;
+  const ChangeStamp stamp = db.shownStamp();
+  if (!listStamp_ || !(*listStamp_ == stamp)) {
+    listStamp_.reset();
+    RowSet read = SheetListRows(db);
+    // A cell that holds what it held at the last read keeps its text; the others are formatted.
+    const bool sameShape =
+        read.columns == listRows_.columns && read.rows.size() == listRows_.rows.size();
+    std::vector<QString> texts;
+    texts.reserve(read.rows.size() * read.columns.size());
+    size_t at = 0;
+    for (size_t r = 0; r < read.rows.size(); ++r) {
+      const auto& row = read.rows[r];
+      const bool sameRow = sameShape && row.size() == listRows_.rows[r].size();
+      for (size_t c = 0; c < row.size(); ++c, ++at) {
+        if (sameRow && at < listTexts_.size() && sameCell(row[c], listRows_.rows[r][c])) {
+          texts.push_back(std::move(listTexts_[at]));
+        } else {
+          texts.push_back(listText(cellText(row[c]), static_cast<int>(c)));
+        }
+      }
+    }
+    listRows_ = std::move(read);
+    listTexts_ = std::move(texts);
+    listStamp_ = stamp;
+  }
+  const RowSet& rows = listRows_;
   if (grid_->holdsShapeOf(rows)) {
     // The same sheets: the texts are set in place, formatted as ColorFlexGrid formats them, and
     // only the cells whose text changed are repainted (a price tick refreshes the list twice
     // for every sheet it moves).
+    size_t at = 0;
     for (size_t r = 0; r < rows.rows.size(); ++r) {
-      for (size_t c = 0; c < rows.columns.size(); ++c) {
-        grid_->setTextMatrix(static_cast<int>(r) + 1, static_cast<int>(c),
-                             listText(cellText(rows.rows[r][c]), static_cast<int>(c)));
+      for (size_t c = 0; c < rows.rows[r].size(); ++c) {
+        grid_->setTextMatrix(static_cast<int>(r) + 1, static_cast<int>(c), listTexts_[at++]);
       }
     }
   } else {

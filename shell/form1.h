@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "database.h"
+#include "rowset.h"
 #include "shellcontext.h"
 
 class QAction;
@@ -105,6 +107,12 @@ class Form1 : public QWidget {
   std::vector<QString> measuredTexts_;
   std::vector<int> measuredWidths_;
   QFont measuredFont_;
+  // The last read of the sheet list, its texts as shown, and where the data stood when it was
+  // read: a refresh with nothing written since (a sheet window's refresh asks twice in a row)
+  // shows the same rows and reuses the read.
+  std::optional<ChangeStamp> listStamp_;
+  RowSet listRows_;
+  std::vector<QString> listTexts_;
 };
 
 // Closes a child window of the main window (its frame in the main window when it has one).

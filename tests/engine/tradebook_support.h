@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sheetlistrow.h"
 #include "testdb.h"
 
 namespace quillon::test {
@@ -21,20 +22,14 @@ class PaintCountingWindow : public FakeSheetWindow {
 // A trade book to post into: sheets inserted into the working copies the way the new-sheet window
 // writes them, and their windows opened in the registry as the opener does.
 struct TradeBook : TestInstallation {
-  // One TempSheetList row, all 44 columns in table order; numbers 0 unless given.
+  // One TempSheetList row; numbers 0.
   void addSheet(const std::string& key, const std::string& symbol, const std::string& expSort) {
-    std::string sql = "INSERT INTO [TempSheetList] VALUES (?";
-    for (int i = 2; i <= 44; ++i) sql += ", ?";
-    sql += ")";
-    SQLite::Statement q(db.sql(), sql);
-    for (int i = 1; i <= 44; ++i) q.bind(i, 0);
-    q.bind(1, key);
-    q.bind(28, expSort.substr(6, 2) + "/" + expSort.substr(4, 2) + "/" + expSort.substr(0, 4));
-    q.bind(29, "01/01/2007");
-    q.bind(30, key);
-    q.bind(39, symbol);
-    q.bind(40, expSort);
-    q.exec();
+    insertSheetListRow(
+        db, {key,
+             symbol,
+             expSort.substr(6, 2) + "/" + expSort.substr(4, 2) + "/" + expSort.substr(0, 4),
+             "01/01/2007",
+             {}});
   }
 
   // A CE and a PE row of one strike, all 19 columns in table order.

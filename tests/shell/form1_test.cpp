@@ -66,6 +66,30 @@ TEST_F(SheetList, TheGridIsACopyUntilItIsRefreshed) {
   EXPECT_EQ(grid().Col(), 3);
 }
 
+// A refresh with nothing written since shows what the last read showed; a write undone since (to
+// a savepoint, or a whole transaction) is a change like any other.
+TEST_F(SheetList, ARefreshShowsTheDataAsTheyStandAfterAWriteIsUndone) {
+  seed({kNifty});
+  ASSERT_TRUE(start());
+  list().RefreshFlexGrid();
+  ASSERT_EQ(grid().TextMatrix(1, 3), "3500");
+  {
+    Savepoint unit(state().db);
+    state().db.exec("UPDATE [TempSheetList] SET [Market] = 3600.25");
+    list().RefreshFlexGrid();
+    EXPECT_EQ(grid().TextMatrix(1, 3), "3600.25");
+  }
+  list().RefreshFlexGrid();
+  EXPECT_EQ(grid().TextMatrix(1, 3), "3500");
+  state().db.sql().exec("BEGIN");
+  state().db.sql().exec("UPDATE [TempSheetList] SET [Market] = 3700.5");
+  list().RefreshFlexGrid();
+  EXPECT_EQ(grid().TextMatrix(1, 3), "3700.50");
+  state().db.sql().exec("ROLLBACK");
+  list().RefreshFlexGrid();
+  EXPECT_EQ(grid().TextMatrix(1, 3), "3500");
+}
+
 TEST_F(SheetList, ARefreshOfTheSameSheetsTellsOnlyTheCellsWhoseTextChanged) {
   seed({kNifty, kReliance});
   ASSERT_TRUE(start());

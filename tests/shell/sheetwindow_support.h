@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frmsheetlist.h"
+#include "sheetlistrow.h"
 #include "shellcontext.h"
 #include "strikegridmodel.h"
 #include "testdb.h"
@@ -91,19 +92,7 @@ struct SheetWindowFixture : ::testing::Test {
   // One TempSheetList row; every number 0 unless named in `values` (column name to value).
   void addSheet(const std::string& key, const std::string& symbol, const std::string& expiry,
                 const std::map<std::string, double>& values = {}) {
-    std::string sql = "INSERT INTO [TempSheetList] VALUES (?";
-    for (int i = 2; i <= 44; ++i) sql += ", ?";
-    sql += ")";
-    SQLite::Statement q(inst.db.sql(), sql);
-    for (int i = 1; i <= 44; ++i) q.bind(i, 0);
-    q.bind(1, key);
-    q.bind(28, expiry);
-    q.bind(29, "01/01/2007");
-    q.bind(30, key);
-    q.bind(39, symbol);
-    q.bind(40, expiry.substr(6, 4) + expiry.substr(3, 2) + expiry.substr(0, 2));
-    q.exec();
-    for (const auto& [column, v] : values) setSheetValue(key, column, v);
+    insertSheetListRow(inst.db, {key, symbol, expiry, "01/01/2007", values});
   }
 
   // One TempSheets row.
