@@ -59,7 +59,8 @@ std::string DumpDatabase(const std::string& path) {
   std::string out = "BEGIN;\n";
   for (const auto& table : tablesOf(db, "main")) {
     {
-      SQLite::Statement create(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?");
+      SQLite::Statement create(db,
+                               "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?");
       create.bind(1, table);
       create.executeStep();
       out += create.getColumn(0).getString() + ";\n";
@@ -109,9 +110,8 @@ void RewriteOutside(const std::string& path, const std::string& folder, OutsideR
         db.exec("ATTACH DATABASE '" + path + "' AS [old]");
         std::vector<std::string> tables = tablesOf(db, "old");
         // The record's own tables last, as they were.
-        std::stable_partition(tables.begin(), tables.end(), [](const std::string& t) {
-          return t.rfind("Change", 0) != 0;
-        });
+        std::stable_partition(tables.begin(), tables.end(),
+                              [](const std::string& t) { return t.rfind("Change", 0) != 0; });
         db.exec("BEGIN");
         for (const auto& t : tables) {
           db.exec("DELETE FROM main." + bracket(t));

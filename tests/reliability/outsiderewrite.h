@@ -6,10 +6,10 @@ namespace quillon::reliability {
 
 // What another program may do to the book's database file while the program is not running.
 enum class OutsideRewrite {
-  DumpAndReload,   // every statement of a dump run into a new file put in its place
-  RowsIntoNewFile, // a new file made by the program, the rows of every table copied into it
-  VacuumInto,      // VACUUM INTO a new file put in its place
-  VacuumInPlace,   // VACUUM of the file itself
+  DumpAndReload,    // every statement of a dump run into a new file put in its place
+  RowsIntoNewFile,  // a new file made by the program, the rows of every table copied into it
+  VacuumInto,       // VACUUM INTO a new file put in its place
+  VacuumInPlace,    // VACUUM of the file itself
 };
 
 const char* nameOf(OutsideRewrite how);
