@@ -191,7 +191,7 @@ void frmAutoSquareOff::cmdSquareOff_Click() {
       if (lstSheets->item(i)->isSelected())
         later.push_back(lstSheets->item(i)->text().toStdString());
     }
-    for (const std::string& sheet : later) SqareOffSheet(ctx_.state, expiring, sheet, choice);
+    SquareOffLaterSheets(ctx_.state, expiring, later, choice);
   } catch (...) {
     ctx_.state.poLog.LogError(std::current_exception(), "AUTOSQUAREOFF");
   }

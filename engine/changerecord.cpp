@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 
 namespace quillon {
 namespace {
@@ -13,7 +14,8 @@ constexpr const char* kRecordTables =
     "CREATE TABLE IF NOT EXISTS [ChangedRows] ([Pair] TEXT NOT NULL, [Id] INTEGER NOT NULL, "
     "PRIMARY KEY ([Pair], [Id])) WITHOUT ROWID;"
     "CREATE TABLE IF NOT EXISTS [ChangeState] ([Pair] TEXT NOT NULL PRIMARY KEY, "
-    "[Kept] INTEGER NOT NULL) WITHOUT ROWID;";
+    "[Kept] INTEGER NOT NULL) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS [ChangeFile] ([Token] INTEGER NOT NULL);";
 
 std::string quoted(const char* text) { return std::string("'") + text + "'"; }
 
@@ -59,8 +61,38 @@ ChangeRecord::ChangeRecord(SQLite::Database& db) : db_(db) {
   sqlite3_update_hook(db_.getHandle(), &ChangeRecord::onRowChange, this);
 }
 
+int64_t ChangeRecord::headerMark() { return db_.execAndGet("PRAGMA user_version").getInt64(); }
+
+bool ChangeRecord::sameFile() {
+  const int64_t mark = headerMark();
+  if (mark == 0) return false;
+  SQLite::Statement q(db_, "SELECT [Token] FROM [ChangeFile]");
+  if (!q.executeStep() || q.getColumn(0).getInt64() != mark) return false;
+  return !q.executeStep();
+}
+
+void ChangeRecord::startAgain() {
+  // Whatever the tables held before, the next save and rebuild copy them whole.
+  db_.exec("DELETE FROM [ChangedRows]");
+  for (const char* saved : kSavedTables) {
+    SQLite::Statement q(db_, "INSERT OR REPLACE INTO [ChangeState] VALUES (?, 0)");
+    q.bind(1, saved);
+    q.exec();
+  }
+  // A new mark of this file, in the record and in the file's header: a dump, or a copy of the rows
+  // into another file, leaves the header's behind.
+  std::random_device random;
+  int32_t token = 0;
+  while (token == 0) token = static_cast<int32_t>(random() & 0x7FFFFFFF);
+  db_.exec("PRAGMA user_version = " + std::to_string(token));
+  db_.exec("DELETE FROM [ChangeFile]");
+  SQLite::Statement q(db_, "INSERT INTO [ChangeFile] VALUES (?)");
+  q.bind(1, token);
+  q.exec();
+}
+
 void ChangeRecord::ensure() {
-  std::vector<std::string> wanted = {"ChangedRows", "ChangeState"};
+  std::vector<std::string> wanted = {"ChangedRows", "ChangeState", "ChangeFile"};
   for (const char* saved : kSavedTables) {
     for (const auto& table : {std::string(saved), std::string("Temp") + saved}) {
       for (auto& name : triggerNames(table)) wanted.push_back(std::move(name));
@@ -75,7 +107,10 @@ void ChangeRecord::ensure() {
     }
     return found != static_cast<int>(wanted.size());
   };
-  if (!missing()) {
+  // The record names rows by rowid: it holds only in the file it was kept in, or in a copy of its
+  // pages. Another program that dumps the file and loads it again, or copies the rows into another
+  // file, renumbers the rows and takes the record along, but not the header's mark.
+  if (!missing() && sameFile()) {
     present_ = true;
     return;
   }
@@ -83,18 +118,14 @@ void ChangeRecord::ensure() {
   try {
     if (missing()) {
       db_.exec(kRecordTables);
-      for (size_t i = 2; i < wanted.size(); ++i) {
+      for (size_t i = 3; i < wanted.size(); ++i) {
         SQLite::Statement q(db_, "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?");
         q.bind(1, wanted[i]);
         if (!q.executeStep()) db_.exec(triggerSql(wanted[i]));
       }
-      // Whatever the tables held before, the next save and rebuild copy them whole.
-      db_.exec("DELETE FROM [ChangedRows]");
-      for (const char* saved : kSavedTables) {
-        SQLite::Statement q(db_, "INSERT OR REPLACE INTO [ChangeState] VALUES (?, 0)");
-        q.bind(1, saved);
-        q.exec();
-      }
+      startAgain();
+    } else if (!sameFile()) {
+      startAgain();
     }
     db_.exec("COMMIT");
   } catch (...) {

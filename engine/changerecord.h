@@ -18,7 +18,13 @@ namespace quillon {
 // copy only those rows. Kept = 0 (a restore, a file that had no record yet) asks for a full copy.
 //
 // The record is kept by triggers on the six tables, in the same transaction as each write, so every
-// writer of any connection is covered. While the connection's triggers are off (a trade-file
+// writer of any connection is covered. It names rows by rowid, which hold only in the file the
+// record was kept in and in copies of its pages: [ChangeFile] holds a random mark that is also the
+// file's user_version, and a record whose mark the header does not carry (the file was dumped by
+// another program and loaded again, or its rows copied into a new file, the program's own
+// included) is started again, every pair asking for a full copy. A copy of the file, and a VACUUM
+// or VACUUM INTO (which keep the header and, for tables with an index, as all six have, the
+// rowids), keep the record. While the connection's triggers are off (a trade-file
 // load), the connection collects the rowids it writes itself and writes them into the record before
 // its unit of work is released.
 class ChangeRecord {
@@ -27,8 +33,9 @@ class ChangeRecord {
   // The saved table of each pair; its working copy is "Temp" + the name.
   static constexpr std::array<const char*, kPairs> kSavedTables = {"SheetList", "Sheets", "Track"};
 
-  // Adds the record's tables and triggers to a file that lacks them (every pair then asks for a
-  // full copy). A file that cannot take them (read-only, locked) has no record: every copy is full.
+  // Adds the record's tables and triggers to a file that lacks them, and starts the record again
+  // in a file it was not kept in (every pair then asks for a full copy). A file that cannot take
+  // them (read-only, locked) has no record: every copy is full.
   explicit ChangeRecord(SQLite::Database& db);
 
   bool present() const { return present_; }
@@ -64,6 +71,12 @@ class ChangeRecord {
   static void onRowChange(void* self, int op, const char* database, const char* table,
                           long long rowid);
   void ensure();
+  // The file's user_version.
+  int64_t headerMark();
+  // True when the record names this very file.
+  bool sameFile();
+  // Every pair asks for a full copy, and the file gets a new mark.
+  void startAgain();
   void setKept(int pair, bool kept);
 
   SQLite::Database& db_;

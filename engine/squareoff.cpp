@@ -5,73 +5,107 @@
 #include <array>
 #include <cctype>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 #include "numbers.h"
 #include "quillonerror.h"
 #include "sheetkey.h"
+#include "tradefilereader.h"
 #include "tradeposting.h"
 
 namespace quillon {
 
-std::optional<double> FindSettlementPrice(std::string_view fileText, const SettlementKey& key) {
-  const std::array<const std::string*, 5> wanted{&key.Instrument, &key.Symbol, &key.Expiry,
-                                                 &key.Strike, &key.CP};
-  size_t pos = 0;
-  while (pos < fileText.size()) {
-    size_t end = fileText.find('\n', pos);
-    if (end == std::string_view::npos) end = fileText.size();
-    std::string_view line = fileText.substr(pos, end - pos);
-    pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+namespace {
 
-    // Fields 1 to 5 compared as they come; a line ends its comparison at its first difference.
-    size_t start = 0;
-    size_t field = 0;
-    bool matches = true;
-    while (field < 5) {
-      const size_t comma = line.find(',', start);
-      if (comma == std::string_view::npos && field < 4) {
-        matches = false;  // fewer than five fields
-        break;
-      }
-      const std::string_view value = line.substr(
-          start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-      if (value != *wanted[field]) {
-        matches = false;
-        break;
-      }
-      ++field;
-      if (comma == std::string_view::npos) {
-        start = line.size() + 1;
-        break;
-      }
-      start = comma + 1;
-    }
-    if (!matches) continue;
-    // Fields 6 to 9 passed over; the tenth is the price.
-    for (; field < 9; ++field) {
-      if (start > line.size()) return std::nullopt;
-      const size_t comma = line.find(',', start);
-      if (comma == std::string_view::npos) return std::nullopt;
-      start = comma + 1;
-    }
-    if (start > line.size()) return std::nullopt;
+// The first five fields of a settlement-file line joined by commas (the line up to its fifth
+// comma), and its tenth field; false for a line of fewer than five fields.
+bool splitLine(std::string_view line, std::string_view& key,
+               std::optional<std::string_view>& tenth) {
+  size_t start = 0;
+  size_t field = 0;
+  tenth.reset();
+  for (;;) {
     const size_t comma = line.find(',', start);
-    const std::string_view tenth = line.substr(
-        start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-    return readNumber(tenth);
+    const size_t end = comma == std::string_view::npos ? line.size() : comma;
+    ++field;
+    if (field == 5) key = line.substr(0, end);
+    if (field == 10) {
+      tenth = line.substr(start, end - start);
+      return true;
+    }
+    if (comma == std::string_view::npos) return field >= 5;
+    start = comma + 1;
   }
-  return std::nullopt;
 }
 
-std::optional<std::string> ReadSettlementFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return text;
+// A key as splitLine gives a line's; nothing for a key no line can have (a field with a comma).
+std::optional<std::string> joinedKey(const SettlementKey& k) {
+  std::string out;
+  bool first = true;
+  for (const std::string* f : {&k.Instrument, &k.Symbol, &k.Expiry, &k.Strike, &k.CP}) {
+    if (f->find(',') != std::string::npos) return std::nullopt;
+    if (!first) out += ',';
+    first = false;
+    out += *f;
+  }
+  return out;
+}
+
+std::optional<double> priceOf(std::optional<std::string_view> tenth) {
+  if (!tenth) return std::nullopt;
+  const auto price = readNumber(*tenth);
+  // A negative settlement price is no price.
+  if (!price || !(*price >= 0)) return std::nullopt;
+  return price;
+}
+
+}  // namespace
+
+bool SettlementPrices::read(const std::vector<SettlementKey>& keys) {
+  if (unreadable_) return false;
+  std::unordered_map<std::string, bool> wanted;  // the keys to read, and whether one was found
+  for (const auto& k : keys) {
+    const auto joined = joinedKey(k);
+    if (!joined) continue;
+    if (prices_.find(*joined) == prices_.end()) wanted.emplace(*joined, false);
+  }
+  if (opened_ && wanted.empty()) return true;
+  std::unordered_map<std::string, std::optional<double>> found;
+  try {
+    TradeFileReader reader(path_);
+    if (reader.utf16()) {
+      unreadable_ = true;
+      return false;
+    }
+    opened_ = true;
+    size_t left = wanted.size();
+    TradeFileReader::Line line;
+    std::string_view key;
+    std::optional<std::string_view> tenth;
+    while (left > 0 && reader.next(line)) {
+      if (line.overlong || !splitLine(line.text, key, tenth)) continue;
+      // The first matching line of a key decides it.
+      const auto it = wanted.find(std::string(key));
+      if (it == wanted.end() || it->second) continue;
+      it->second = true;
+      found.emplace(it->first, priceOf(tenth));
+      --left;
+    }
+  } catch (const QuillonError&) {
+    unreadable_ = true;
+    return false;
+  }
+  for (auto& [k, f] : wanted) {
+    const auto it = found.find(k);
+    prices_[k] = it == found.end() ? std::nullopt : it->second;
+  }
+  return true;
+}
+
+std::optional<double> SettlementPrices::price(const SettlementKey& key) {
+  const auto joined = joinedKey(key);
+  if (!joined || !read({key})) return std::nullopt;
+  const auto it = prices_.find(*joined);
+  return it == prices_.end() ? std::nullopt : it->second;
 }
 
 namespace {
@@ -89,9 +123,8 @@ double GetSettlementPrice(AppState& state, const std::string& BhavCopy,
                           const std::string& Expiry, const std::string& Strike,
                           const std::string& CP) {
   const SettlementKey key{Instrument, Symbol, Expiry, Strike, CP};
-  std::optional<double> price;
-  if (const auto text = ReadSettlementFile(BhavCopy)) price = FindSettlementPrice(*text, key);
-  if (price) return *price;
+  SettlementPrices prices(BhavCopy);
+  if (const auto price = prices.price(key)) return *price;
   state.app.MsgBox(notFoundText(key), MsgButtons::OK, MsgIcon::None, kNotFoundTitle);
   return 0;
 }
@@ -150,11 +183,79 @@ void refreshWindow(AppState& state, const std::string& sheet) {
 
 }  // namespace
 
+namespace {
+
+const char* const kPairRowQuery =
+    "SELECT [Symbol], [Expiry], [Future], [Traded], [FutR], [ExpFuture], [ExpOptions] FROM "
+    "[TempSheetList] WHERE [Sheet] = ?";
+const char* const kPairStrikesQuery =
+    "SELECT [Strike], [C_P], [Units], [Traded] FROM [TempSheets] WHERE [Sheet] = ? AND "
+    "([Units] <> 0 OR [Traded] <> 0) ORDER BY rowid";
+
+SettlementKey futureKey(bool index, const std::string& symbol, const std::string& expiry) {
+  return {index ? "FUTIDX" : "FUTSTK", symbol, expiry, "0", "XX"};
+}
+
+SettlementKey optionKey(bool index, const std::string& symbol, const std::string& expiry,
+                        double strike, const std::string& cp) {
+  return {index ? "OPTIDX" : "OPTSTK", symbol, expiry, decimalText(strike),
+          cp.substr(0, 1) + (index ? "E" : "A")};
+}
+
+}  // namespace
+
+std::vector<SettlementKey> SquareOffKeys(Database& db, const std::string& FromSheet,
+                                         const SquareOffChoice& choice) {
+  std::vector<SettlementKey> keys;
+  SQLite::Statement& row = db.cached(kPairRowQuery);
+  row.bind(1, FromSheet);
+  if (!row.executeStep()) {
+    row.reset();
+    return keys;
+  }
+  const std::string symbol = row.getColumn(0).getString();
+  const std::string expiry = settlementExpiry(row.getColumn(1).getString());
+  const int64_t future = row.getColumn(2).getInt64();
+  row.reset();
+  const bool index = isIndexSymbol(symbol);
+  if (choice.Futures && future != 0) keys.push_back(futureKey(index, symbol, expiry));
+  if (choice.Options) {
+    SQLite::Statement& strikes = db.cached(kPairStrikesQuery);
+    strikes.bind(1, FromSheet);
+    while (strikes.executeStep()) {
+      if (strikes.getColumn(2).getInt64() == 0) continue;
+      keys.push_back(optionKey(index, symbol, expiry, strikes.getColumn(0).getDouble(),
+                               strikes.getColumn(1).getString()));
+    }
+    strikes.reset();
+  }
+  return keys;
+}
+
 bool SqareOffSheet(AppState& state, const std::string& ToSheet, const std::string& FromSheet,
                    const SquareOffChoice& choice) {
-  std::optional<std::string> file;
-  if (!choice.BhavcopyPath.empty()) file = ReadSettlementFile(choice.BhavcopyPath);
-  if (!file) {
+  SettlementPrices prices(choice.BhavcopyPath);
+  return SqareOffSheet(state, ToSheet, FromSheet, choice, prices);
+}
+
+void SquareOffLaterSheets(AppState& state, const std::string& ToSheet,
+                          const std::vector<std::string>& later, const SquareOffChoice& choice) {
+  SettlementPrices prices(choice.BhavcopyPath);
+  // Every price of every pair, in one reading of the file.
+  if (!choice.BhavcopyPath.empty()) {
+    std::vector<SettlementKey> keys;
+    for (const std::string& sheet : later) {
+      for (auto& k : SquareOffKeys(state.db, sheet, choice)) keys.push_back(std::move(k));
+    }
+    prices.read(keys);
+  }
+  for (const std::string& sheet : later) SqareOffSheet(state, ToSheet, sheet, choice, prices);
+}
+
+bool SqareOffSheet(AppState& state, const std::string& ToSheet, const std::string& FromSheet,
+                   const SquareOffChoice& choice, SettlementPrices& prices) {
+  // A settlement file that cannot be read (missing, a folder, unreadable) is not found.
+  if (choice.BhavcopyPath.empty() || !prices.read(SquareOffKeys(state.db, FromSheet, choice))) {
     state.app.MsgBox("File Not Found!\r" + choice.BhavcopyPath, MsgButtons::OK);
     return false;
   }
@@ -165,9 +266,7 @@ bool SqareOffSheet(AppState& state, const std::string& ToSheet, const std::strin
   bool booked = false;
   try {
     Database& db = state.db;
-    SQLite::Statement& row = db.cached(
-        "SELECT [Symbol], [Expiry], [Future], [Traded], [FutR], [ExpFuture], [ExpOptions] FROM "
-        "[TempSheetList] WHERE [Sheet] = ?");
+    SQLite::Statement& row = db.cached(kPairRowQuery);
     row.bind(1, FromSheet);
     if (!row.executeStep()) {
       row.reset();
@@ -185,7 +284,7 @@ bool SqareOffSheet(AppState& state, const std::string& ToSheet, const std::strin
     const bool index = isIndexSymbol(symbol);
     bool missing = false;
     const auto lookUp = [&](const SettlementKey& key) -> double {
-      const auto price = FindSettlementPrice(*file, key);
+      const auto price = prices.price(key);
       if (!price) {
         messages.push_back({notFoundText(key), kNotFoundTitle});
         missing = true;
@@ -196,17 +295,14 @@ bool SqareOffSheet(AppState& state, const std::string& ToSheet, const std::strin
 
     if (choice.Futures) {
       if (future != 0) {
-        const double S = lookUp({index ? "FUTIDX" : "FUTSTK", symbol, expiry, "0", "XX"});
+        const double S = lookUp(futureKey(index, symbol, expiry));
         addFour(postings, true, ToSheet, FromSheet, 0, "", static_cast<int32_t>(future), traded, S);
       } else {
         addFour(postings, true, ToSheet, FromSheet, 0, "", 100, -futR / 100, 0);
       }
     }
     if (choice.Options) {
-      const std::string instrument = index ? "OPTIDX" : "OPTSTK";
-      SQLite::Statement& strikes = db.cached(
-          "SELECT [Strike], [C_P], [Units], [Traded] FROM [TempSheets] WHERE [Sheet] = ? AND "
-          "([Units] <> 0 OR [Traded] <> 0) ORDER BY rowid");
+      SQLite::Statement& strikes = db.cached(kPairStrikesQuery);
       strikes.bind(1, FromSheet);
       struct Row {
         double strike;
@@ -222,8 +318,7 @@ bool SqareOffSheet(AppState& state, const std::string& ToSheet, const std::strin
       }
       strikes.reset();
       for (const Row& r : open) {
-        const std::string type = r.cp.substr(0, 1) + (index ? "E" : "A");
-        const double S = lookUp({instrument, symbol, expiry, decimalText(r.strike), type});
+        const double S = lookUp(optionKey(index, symbol, expiry, r.strike, r.cp));
         addFour(postings, false, ToSheet, FromSheet, r.strike, r.cp, static_cast<int32_t>(r.units),
                 r.traded, S);
       }

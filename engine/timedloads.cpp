@@ -38,6 +38,11 @@ TimedLoads::File& TimedLoads::file(const std::string& path) {
   return files_[path];
 }
 
+TimedLoads::File* TimedLoads::find(const std::string& path) {
+  const auto it = files_.find(path);
+  return it == files_.end() ? nullptr : &it->second;
+}
+
 void TimedLoads::forgetLines() {
   for (auto& [path, f] : files_) {
     f.resumeAt = 0;

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -37,6 +39,11 @@ class PrefixHash {
 // it). When either differs, the tick reads the whole file as the first one did.
 class TimedLoads {
  public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  // How long a last line without a line end must stay as it is before the timed load books it:
+  // a terminal may pause in the middle of a line for many ticks.
+  static constexpr std::chrono::seconds kCutLineSettles{30};
+
   // What a record line came to, and what a whole re-read of it would do again.
   enum class LineState : uint8_t {
     Settled,     // nothing more than marking its sheet as last matched
@@ -49,13 +56,28 @@ class TimedLoads {
     int32_t sheet = -1;  // index into the load's sheet table; -1 for none
     LineState state = LineState::Settled;
   };
+  // A last line without a line end, as a timed read first found it.
+  struct CutLine {
+    uint64_t offset = 0;
+    std::string text;
+    std::chrono::steady_clock::time_point since{};
+  };
+  // A last line without a line end that was booked: if the line at its place is found changed
+  // later, it is booked no more and said once.
+  struct BookedCut {
+    std::string text;
+    std::string tradeNo;  // the trade identifier as written in it
+    std::string sheet;
+    bool said = false;
+  };
   struct File {
     // The file at the previous timed read, for the hold-back of a growing last line.
     bool seen = false;
     dev_t device = 0;
     ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
+    std::optional<CutLine> cut;
+    // By where the line starts.
+    std::map<uint64_t, BookedCut> bookedCuts;
     // The complete lines read so far: they end at `resumeAt`, whose bytes hash to `prefix`.
     uint64_t resumeAt = 0;
     PrefixHash prefix;
@@ -67,13 +89,20 @@ class TimedLoads {
   };
 
   File& file(const std::string& path);
+  // The file's record when there is one, without making one.
+  File* find(const std::string& path);
   // True the first time `key` is asked for: for a message said once.
   bool firstTime(const std::string& key) { return said_.insert(key).second; }
   // Forgets every line read, keeping what the hold-back needs: the next tick reads each file
   // whole.
   void forgetLines();
+  // The time the hold-back of a last line without a line end counts in (steady: a change of the
+  // system's clock neither books nor holds such a line).
+  std::chrono::steady_clock::time_point now() const { return clock_(); }
+  void setClock(Clock clock) { clock_ = std::move(clock); }
 
  private:
+  Clock clock_ = [] { return std::chrono::steady_clock::now(); };
   std::map<std::string, File> files_;
   std::set<std::string> said_;
 };

@@ -25,7 +25,7 @@ std::string reasonOf(int error) { return std::strerror(error); }
 }  // namespace
 
 TradeFileReader::TradeFileReader(const std::string& path, uint64_t startAt)
-    : path_(path), buffer_(1 << 20), bufferOffset_(startAt) {
+    : path_(path), bufferOffset_(startAt) {
   do {
     fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   } while (fd_ < 0 && errno == EINTR);
@@ -40,9 +40,12 @@ TradeFileReader::TradeFileReader(const std::string& path, uint64_t startAt)
     throw QuillonError(errnum::PathNotFound, "QUILLON2007",
                        "Cannot read " + path + " (not a plain file)");
   }
+  // A small file needs no large buffer (the timed load opens today's files at every tick).
+  capacity_ = static_cast<size_t>(std::clamp<off_t>(info_.st_size + 1, 64 * 1024, kBufferSize));
+  buffer_.reset(new char[capacity_]);
   if (startAt > 0) return;
   fill();
-  const auto* b = reinterpret_cast<const unsigned char*>(buffer_.data());
+  const auto* b = reinterpret_cast<const unsigned char*>(buffer_.get());
   if (length_ >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) pos_ = 3;
   if (length_ >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
     utf16_ = true;
@@ -66,7 +69,7 @@ size_t TradeFileReader::readSome(uint64_t offset, char* into, size_t n) {
 bool TradeFileReader::fill() {
   bufferOffset_ += length_;
   pos_ = 0;
-  length_ = readSome(bufferOffset_, buffer_.data(), buffer_.size());
+  length_ = readSome(bufferOffset_, buffer_.get(), capacity_);
   if (length_ == 0) atEnd_ = true;
   return length_ > 0;
 }
@@ -129,7 +132,7 @@ bool TradeFileReader::next(Line& line) {
         start = bufferOffset_ + pos_;
         started = true;
       }
-      const char* s = buffer_.data() + pos_;
+      const char* s = buffer_.get() + pos_;
       const size_t left = length_ - pos_;
       if (const char* e = lineEnd(s, left)) {
         const auto n = static_cast<size_t>(e - s);

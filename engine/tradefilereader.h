@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,7 @@ class TradeFileReader {
   };
 
   static constexpr size_t kMaxLine = 64 * 1024;
+  static constexpr size_t kBufferSize = 1 << 20;
 
   // Reads from `startAt` on (the start of a line read before).
   explicit TradeFileReader(const std::string& path, uint64_t startAt = 0);
@@ -57,12 +59,15 @@ class TradeFileReader {
   // Feeds the bytes from `from` to `to` to `sink` in pieces; false when the file is shorter.
   template <typename Sink>
   bool readRange(uint64_t from, uint64_t to, Sink&& sink) {
-    std::vector<char> block(1 << 20);
+    if (to <= from) return true;
+    // Not cleared: only what was read is used (a tick reads a small file many times a minute).
+    const size_t size = static_cast<size_t>(std::min<uint64_t>(capacity_, to - from));
+    const std::unique_ptr<char[]> block(new char[size]);
     for (uint64_t at = from; at < to;) {
-      const size_t want = static_cast<size_t>(std::min<uint64_t>(block.size(), to - at));
-      const size_t got = readSome(at, block.data(), want);
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(size, to - at));
+      const size_t got = readSome(at, block.get(), want);
       if (got == 0) return false;
-      sink(std::string_view(block.data(), got));
+      sink(std::string_view(block.get(), got));
       at += got;
     }
     return true;
@@ -79,7 +84,8 @@ class TradeFileReader {
   int fd_ = -1;
   struct stat info_ {};
   bool utf16_ = false;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;  // capacity_ bytes, not cleared
+  size_t capacity_ = 0;
   uint64_t bufferOffset_ = 0;  // file offset of buffer_[0]
   size_t pos_ = 0;
   size_t length_ = 0;

@@ -128,6 +128,8 @@ struct LineOutcome {
   LineState state = LineState::Settled;
   const SheetRow* sheet = nullptr;
   bool blank = false;
+  bool booked = false;  // a trade was booked
+  std::string tradeNo;  // and its trade identifier as written
 };
 
 // One load under way: the sheet table, the last matched sheet, what was skipped, and whether
@@ -229,6 +231,8 @@ LineOutcome loadLine(LoadRun& run, std::string_view text, bool overlong) {
     row->Market = r.Price;
     row->marketTaken = true;
   }
+  out.booked = true;
+  out.tradeNo = r.TradeNo2;
   return out;
 }
 
@@ -241,8 +245,29 @@ bool firstTimeToday(AppState& state, const std::string& what, const std::string&
   return state.timedLoads.firstTime(formatDate(state.today()) + '\0' + what + '\0' + path);
 }
 
-bool sameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+// Whether a timed read books the last line without a line end that it found: once it has stayed
+// as it is for TimedLoads::kCutLineSettles, never at the read that first finds it.
+bool cutLineSettled(TimedLoads& loads, TimedLoads::File& memo, bool sameFile,
+                    const TradeFileReader::Line& line) {
+  const auto now = loads.now();
+  const std::string_view text = line.overlong ? std::string_view() : line.text;
+  if (!sameFile || !memo.cut || memo.cut->offset != line.offset || memo.cut->text != text) {
+    memo.cut = TimedLoads::CutLine{line.offset, std::string(text), now};
+    return false;
+  }
+  return now - memo.cut->since >= TimedLoads::kCutLineSettles;
+}
+
+// The line at the place of a booked last line without a line end, found changed: it is not
+// booked again, and said once (logged here; panel 1's text is returned, shown when the load ends).
+std::optional<std::string> cutLineChanged(AppState& state, const std::string& FileName,
+                                          TimedLoads::BookedCut& booked) {
+  if (booked.said) return std::nullopt;
+  booked.said = true;
+  const std::string rest = " changed after it was booked as trade " + booked.tradeNo +
+                           " : check the sheet " + booked.sheet;
+  state.poLog.LogStamped(" : The last record of " + FileName + rest);
+  return "The last record of " + fileNameOf(FileName) + rest;
 }
 
 // Reads the file's lines and books them. A timed load keeps what it read for the next tick
@@ -254,10 +279,8 @@ void loadFile(AppState& state, const std::string& FileName, TradeFileReader& rea
   TimedLoads::File* memo = timed ? &state.timedLoads.file(FileName) : nullptr;
   const bool sameFile =
       memo && memo->seen && memo->device == info.st_dev && memo->inode == info.st_ino;
-  // A last line without a line end is a line of a complete file: a timed read
-  // takes it once the file has kept its size and time since the previous read.
-  const bool settledFile =
-      sameFile && memo->size == info.st_size && sameTime(memo->modified, info.st_mtim);
+  // Last lines without a line end booked before, by either kind of load.
+  TimedLoads::File* cuts = memo ? memo : state.timedLoads.find(FileName);
 
   SheetTable sheets(state.db);
   // One savepoint keeps the load's writes together for speed; it nests inside whatever a caller
@@ -294,6 +317,7 @@ void loadFile(AppState& state, const std::string& FileName, TradeFileReader& rea
       });
   LoadRun run{state, batch, known, sheets, {}, 0, false};
   uint64_t resumeAt = 0;
+  std::optional<std::string> changedCut;
   try {
     // The lines read at earlier ticks: passed over when nothing they depend on can have changed.
     bool resume = false;
@@ -301,8 +325,6 @@ void loadFile(AppState& state, const std::string& FileName, TradeFileReader& rea
       memo->seen = true;
       memo->device = info.st_dev;
       memo->inode = info.st_ino;
-      memo->size = info.st_size;
-      memo->modified = info.st_mtim;
       PrefixHash now;
       resume = sameFile && memo->stamp && *memo->stamp == state.db.changeStamp() &&
                static_cast<uint64_t>(info.st_size) >= memo->resumeAt &&
@@ -345,10 +367,27 @@ void loadFile(AppState& state, const std::string& FileName, TradeFileReader& rea
     TradeFileReader::Line line;
     resumeAt = memo ? memo->resumeAt : 0;
     while (reader.next(line)) {
-      if (!line.ended && timed && !settledFile) break;
+      if (cuts && !cuts->bookedCuts.empty()) {
+        const auto b = cuts->bookedCuts.find(line.offset);
+        if (b != cuts->bookedCuts.end() && (line.overlong || line.text != b->second.text)) {
+          if (auto said = cutLineChanged(state, FileName, b->second)) changedCut = std::move(said);
+          if (memo && line.ended) {
+            resumeAt = line.end;
+            memo->lines.push_back({line.offset, line.text.size(), -1, LineState::Settled});
+          }
+          continue;
+        }
+      }
+      // A last line without a line end may be one the terminal is still writing.
+      if (!line.ended && timed && !cutLineSettled(state.timedLoads, *memo, sameFile, line)) break;
       known.progress(line.end, static_cast<uint64_t>(info.st_size));
       const LineOutcome o = loadLine(run, line.text, line.overlong);
       if (o.state == LineState::Unreadable) ++run.skipped;
+      if (!line.ended && o.booked) {
+        const SheetRow* row = o.sheet;
+        state.timedLoads.file(FileName).bookedCuts[line.offset] = {
+            std::string(line.text), o.tradeNo, row ? row->Sheet : std::string(), false};
+      }
       // A last line without a line end may still grow: it is read again next time.
       if (!memo || !line.ended) continue;
       resumeAt = line.end;
@@ -410,6 +449,7 @@ void loadFile(AppState& state, const std::string& FileName, TradeFileReader& rea
     }
   }
   if (memo) memo->loggedSkipped = run.skipped;
+  if (changedCut) state.app.setStatusText(1, *changedCut);
   state.app.setStatusText(2, "Last Loaded : " + state.nowText() + " [" + run.lastMatched + "]");
 }
 

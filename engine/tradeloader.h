@@ -7,11 +7,13 @@
 
 namespace quillon {
 
-// Who starts a load. A load the user starts reads the file as it is. The timed load reads today's
-// growing files every tick: it holds back a last line without a line end until the file has kept
-// its size and time since the previous tick (the terminal may be writing it), reads again only
-// what was appended and tests only records whose outcome can have changed (TimedLoads), and logs a
-// file it cannot open once a day instead of failing every tick.
+// Who starts a load. A load the user starts reads the file as it is, a last line without a line
+// end included. The timed load reads today's growing files every tick: it holds back a last line
+// without a line end until that line has stayed as it is for TimedLoads::kCutLineSettles (the
+// terminal may be writing it), reads again only what was appended and tests only records whose
+// outcome can have changed (TimedLoads), and logs a file it cannot open once a day instead of
+// failing every tick. A last line without a line end booked by either load is booked no more once
+// the line at its place reads otherwise; that is said once in panel 1 and the log.
 enum class LoadKind { UserStarted, Timed };
 
 // How a load books. The program's way holds the positions and charge totals its trades move, and

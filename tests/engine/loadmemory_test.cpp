@@ -52,12 +52,13 @@ std::string cell(const SQLite::Column& c) {
 }
 
 // Every row of every table, rowids and storage classes included; the installation's folder, which
-// the settings name, written "~".
+// the settings name, written "~". The file's own mark (ChangeFile), random for every file, is left
+// out.
 std::vector<std::string> dumpTables(SQLite::Database& db, const std::string& folder) {
   std::vector<std::string> rows;
   SQLite::Statement tables(db,
                            "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT "
-                           "LIKE 'sqlite_%' ORDER BY name");
+                           "LIKE 'sqlite_%' AND name <> 'ChangeFile' ORDER BY name");
   while (tables.executeStep()) {
     const std::string name = tables.getColumn(0).getString();
     const bool rowid = tables.getColumn(1).getString().find("WITHOUT ROWID") == std::string::npos;

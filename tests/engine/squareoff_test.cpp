@@ -5,8 +5,14 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "sheetkey.h"
 #include "tradebook_support.h"
@@ -41,11 +47,22 @@ TEST(SettlementPrice, FindsTheFirstExactMatchPastBlankShortAndHeaderLines) {
       {{"FUTIDX", "NIFTY", "22-FEB-2007", "0", "XX"}, std::nullopt},
       {{"INSTRUMENT", "SYMBOL", "EXPIRY_DT", "STRIKE_PR", "OPTION_TYP"}, std::nullopt},
   };
+  test::TempFolder folder;
+  const std::string file = folder.file("bhav.csv");
+  std::ofstream(file, std::ios::binary) << kBhavcopy;
+  // All the keys in one reading, then each alone.
+  SettlementPrices all(file);
+  std::vector<SettlementKey> keys;
+  for (const auto& c : cases) keys.push_back(c.key);
+  ASSERT_TRUE(all.read(keys));
   for (const auto& c : cases) {
-    EXPECT_EQ(FindSettlementPrice(kBhavcopy, c.key), c.price) << c.key.Instrument << c.key.Strike;
+    EXPECT_EQ(all.price(c.key), c.price) << c.key.Instrument << c.key.Strike;
+    SettlementPrices one(file);
+    EXPECT_EQ(one.price(c.key), c.price) << c.key.Instrument << c.key.Strike;
   }
-  EXPECT_EQ(FindSettlementPrice("FUTIDX,NIFTY,22-Feb-2007,0,XX\n",
-                                {"FUTIDX", "NIFTY", "22-Feb-2007", "0", "XX"}),
+  const std::string five = folder.file("five.csv");
+  std::ofstream(five, std::ios::binary) << "FUTIDX,NIFTY,22-Feb-2007,0,XX\n";
+  EXPECT_EQ(SettlementPrices(five).price({"FUTIDX", "NIFTY", "22-Feb-2007", "0", "XX"}),
             std::nullopt);
   EXPECT_EQ(settlementExpiry("22/02/2007"), "22-Feb-2007");
   EXPECT_EQ(settlementExpiry("05/08/2006"), "05-Aug-2006");
@@ -66,6 +83,44 @@ TEST(SettlementPrice, AMissingContractIsAnnouncedAndGivesZero) {
   ASSERT_EQ(book.app.boxes.size(), 1u);
   EXPECT_EQ(book.app.boxes[0].text, "OPTIDX NIFTY 3900 CE");
   EXPECT_EQ(book.app.boxes[0].title, "[NOT FOUND!]");
+}
+
+// The settlement file as the trade files are read: every line end, a UTF-8 mark before the first
+// line.
+TEST(SettlementPrice, LineEndsAndAUtf8MarkAreReadAsInTheTradeFiles) {
+  const std::string lines[] = {
+      "FUTIDX,NIFTY,22-Feb-2007,0,XX,1,1,1,1,4050,7",
+      "OPTIDX,NIFTY,22-Feb-2007,4000,CE,1,1,1,1,130.5,7",
+      "OPTIDX,NIFTY,22-Feb-2007,4100,CE,1,1,1,1,80,7",
+  };
+  const struct {
+    const char* name;
+    const char* mark;
+    const char* end;
+  } cases[] = {{"LF", "", "\n"},
+               {"CR LF", "", "\r\n"},
+               {"lone CR", "", "\r"},
+               {"mark, LF", "\xEF\xBB\xBF", "\n"},
+               {"mark, lone CR", "\xEF\xBB\xBF", "\r"}};
+  for (const auto& c : cases) {
+    TradeBook book;
+    const std::string file = book.folder.file("fo22FEB2007bhav.csv");
+    {
+      std::ofstream out(file, std::ios::binary);
+      out << c.mark;
+      for (const auto& l : lines) out << l << c.end;
+    }
+    EXPECT_EQ(GetSettlementPrice(book.state, file, "FUTIDX", "NIFTY", "22-Feb-2007", "0", "XX"),
+              4050)
+        << c.name;
+    EXPECT_EQ(GetSettlementPrice(book.state, file, "OPTIDX", "NIFTY", "22-Feb-2007", "4000", "CE"),
+              130.5)
+        << c.name;
+    EXPECT_EQ(GetSettlementPrice(book.state, file, "OPTIDX", "NIFTY", "22-Feb-2007", "4100", "CE"),
+              80)
+        << c.name;
+    EXPECT_TRUE(book.app.boxes.empty()) << c.name << ": " << book.app.boxes[0].text;
+  }
 }
 
 struct SquareOffBook : TradeBook {
@@ -223,6 +278,106 @@ TEST(SquareOff, AMissingContractOrARefusedPostingBooksNothingOfThePair) {
     EXPECT_EQ(book.feb->refreshes, 0);
     EXPECT_EQ(book.sheetValue("NIFTYFEB", "Traded"), 4000);
   }
+}
+
+TEST(SquareOff, ANegativeSettlementPriceIsNoPriceAndZeroIsOne) {
+  {
+    // The later sheet's future settles at -4050 in the file: not found, nothing of the pair.
+    SquareOffBook book;
+    std::ofstream(book.file, std::ios::binary)
+        << "FUTIDX,NIFTY,22-Feb-2007,0,XX,1,1,1,1,-4050,7\n"
+        << "OPTIDX,NIFTY,22-Feb-2007,4000,CE,1,1,1,1,130.5,7\n";
+    EXPECT_FALSE(SqareOffSheet(book.state, "NIFTYJAN", "NIFTYFEB", {book.file, true, true}));
+    ASSERT_EQ(book.app.boxes.size(), 1u);
+    EXPECT_EQ(book.app.boxes[0].text, "FUTIDX NIFTY 0 XX");
+    EXPECT_EQ(book.app.boxes[0].title, "[NOT FOUND!]");
+    EXPECT_EQ(book.sheetValue("NIFTYFEB", "Traded"), 4000);
+    EXPECT_EQ(book.sheetValue("NIFTYJAN", "Traded"), 0);
+    EXPECT_EQ(book.strikeRow("NIFTYFEB", 4000, "CE").traded, 150);
+  }
+  {
+    // The call settles at 0: a price, the pair is booked. -100 x (0 - 150) = 15000 into JAN.
+    SquareOffBook book;
+    std::ofstream(book.file, std::ios::binary) << "FUTIDX,NIFTY,22-Feb-2007,0,XX,1,1,1,1,4050,7\n"
+                                               << "OPTIDX,NIFTY,22-Feb-2007,4000,CE,1,1,1,1,0,7\n";
+    EXPECT_TRUE(SqareOffSheet(book.state, "NIFTYJAN", "NIFTYFEB", {book.file, true, true}));
+    EXPECT_TRUE(book.app.boxes.empty()) << book.app.boxes[0].text;
+    EXPECT_EQ(book.strikeRow("NIFTYFEB", 4000, "CE").traded, 0);
+    EXPECT_EQ(book.strikeRow("NIFTYJAN", 4000, "CE").traded, 15000);
+  }
+}
+
+// A folder, or a file that cannot be read, named as the settlement file is a file not found: the
+// pair says so and posts nothing, and the next later sheet is tried.
+TEST(SquareOff, AFolderOrAFileThatCannotBeReadIsNotFoundAndTheNextSheetIsTried) {
+  std::vector<std::pair<std::string, std::function<std::string(test::TempFolder&)>>> cases = {
+      {"folder",
+       [](test::TempFolder& f) {
+         const std::string p = f.file("fo25JAN2007bhav.csv");
+         ::mkdir(p.c_str(), 0700);
+         return p;
+       }},
+      {"FIFO",
+       [](test::TempFolder& f) {
+         const std::string p = f.file("fo25JAN2007bhav.csv");
+         ::mkfifo(p.c_str(), 0600);
+         return p;
+       }},
+  };
+  if (::geteuid() != 0) {
+    cases.push_back({"unreadable", [](test::TempFolder& f) {
+                       const std::string p = f.file("fo25JAN2007bhav.csv");
+                       std::ofstream(p) << kBhavcopy;
+                       ::chmod(p.c_str(), 0);
+                       return p;
+                     }});
+  }
+  for (const auto& [name, make] : cases) {
+    SquareOffBook book;
+    std::remove(book.file.c_str());
+    const std::string path = make(book.folder);
+    book.addSheet("NIFTYMAR", "NIFTY", "20070329");
+    book.setSheetValue("NIFTYMAR", "Future", 25);
+    book.setSheetValue("NIFTYMAR", "Traded", 4100);
+    book.open("NIFTYMAR");
+    // The window's loop over the later sheets.
+    for (const char* later : {"NIFTYFEB", "NIFTYMAR"}) {
+      bool booked = true;
+      EXPECT_NO_THROW(booked = SqareOffSheet(book.state, "NIFTYJAN", later, {path, true, true}))
+          << name;
+      EXPECT_FALSE(booked) << name;
+    }
+    EXPECT_EQ(book.app.boxTexts(),
+              (std::vector<std::string>{"File Not Found!\r" + path, "File Not Found!\r" + path}))
+        << name;
+    EXPECT_EQ(book.sheetValue("NIFTYFEB", "Traded"), 4000) << name;
+    EXPECT_EQ(book.sheetValue("NIFTYMAR", "Traded"), 4100) << name;
+    EXPECT_EQ(book.sheetValue("NIFTYJAN", "Traded"), 0) << name;
+  }
+}
+
+// The whole Square Off: one reading of the file for both later sheets; a missing price stops only
+// its own pair.
+TEST(SquareOff, ASquareOffOfSeveralLaterSheetsBooksEachPairOnItsOwn) {
+  SquareOffBook book;
+  book.addSheet("NIFTYMAR", "NIFTY", "20070329");
+  book.setSheetValue("NIFTYMAR", "Future", 25);
+  book.setSheetValue("NIFTYMAR", "Traded", 4100);
+  book.open("NIFTYMAR");
+  SquareOffLaterSheets(book.state, "NIFTYJAN", {"NIFTYMAR", "NIFTYFEB"}, {book.file, true, true});
+  // MAR's future (29-Mar-2007) is not in the file; FEB's pair is booked as in the first test.
+  EXPECT_EQ(book.app.boxTexts(), std::vector<std::string>{"FUTIDX NIFTY 0 XX"});
+  EXPECT_EQ(book.sheetValue("NIFTYMAR", "Traded"), 4100);
+  EXPECT_EQ(book.sheetValue("NIFTYFEB", "Traded"), 4050);
+  EXPECT_EQ(book.sheetValue("NIFTYJAN", "Traded"), 2500);
+  // A folder in the file's place: each pair says so.
+  const std::string folder = book.folder.file("folder.csv");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  book.app.boxes.clear();
+  EXPECT_NO_THROW(
+      SquareOffLaterSheets(book.state, "NIFTYJAN", {"NIFTYMAR", "NIFTYFEB"}, {folder, true, true}));
+  EXPECT_EQ(book.app.boxTexts(),
+            (std::vector<std::string>{"File Not Found!\r" + folder, "File Not Found!\r" + folder}));
 }
 
 TEST(SquareOff, OnlyTheTickedClassesMove) {

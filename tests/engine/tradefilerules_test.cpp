@@ -45,6 +45,13 @@ struct TradeFiles : ::testing::Test {
       t.state.registry.setWindow(slot, windows.back().get());
       ++t.state.registry.OpenSheetCount;
     }
+    t.state.timedLoads.setClock([this] { return steadyNow; });
+  }
+
+  // A timed load after `seconds` more.
+  void tickAfter(int seconds, const std::string& path) {
+    steadyNow += std::chrono::seconds(seconds);
+    LoadTradeRecords(t.state, path, LoadKind::Timed);
   }
 
   void addSheet(const std::string& key, const std::string& symbol, const std::string& expiry,
@@ -101,6 +108,7 @@ struct TradeFiles : ::testing::Test {
 
   test::TestInstallation t;
   std::vector<std::unique_ptr<FakeSheetWindow>> windows;
+  std::chrono::steady_clock::time_point steadyNow{};
 };
 
 const std::vector<std::string> kTwoBooked = {"1|NIFTYJAN|50|D1", "2|NIFTYJAN|-25|D2"};
@@ -268,14 +276,17 @@ TEST_F(TradeFiles, AGrowingLastLineIsBookedOnceTheTerminalHasFinishedIt) {
   LoadTradeRecords(t.state, path, LoadKind::Timed);
   EXPECT_EQ(track(), kTwoBooked);
 
-  // A last line that stays as it is (a file complete without its last line end) is booked at the
-  // tick that finds the file unchanged since the previous one.
+  // A last line that stays as it is (a file complete without its last line end) is booked once it
+  // has stayed so for 30 s, however many ticks that takes, and never at the tick that first finds
+  // it, however late that is.
   append(path, future(3, 5, "2870"));
-  LoadTradeRecords(t.state, path, LoadKind::Timed);
+  tickAfter(120, path);
   EXPECT_EQ(track().size(), 2u);
-  LoadTradeRecords(t.state, path, LoadKind::Timed);
+  tickAfter(29, path);
+  EXPECT_EQ(track().size(), 2u);
+  tickAfter(1, path);
   EXPECT_EQ(track().size(), 3u);
-  LoadTradeRecords(t.state, path, LoadKind::Timed);
+  tickAfter(5, path);
   EXPECT_EQ(track().size(), 3u);
 
   // A load the user starts books such a line at once.
@@ -308,9 +319,11 @@ struct TickEquality : ::testing::Test {
     void TestBody() override {}
   };
 
-  void tickBoth() {
+  // A tick of both books, `seconds` after the previous one.
+  void tickBoth(int seconds = 5) {
     whole.t.state.timedLoads.forgetLines();
     for (Book* b : {&ticked, &whole}) {
+      b->steadyNow += std::chrono::seconds(seconds);
       b->t.app.status.clear();
       LoadTradeRecords(b->t.state, path, LoadKind::Timed);
     }
@@ -410,6 +423,73 @@ TEST_F(TickEquality, ATickDoesWhatAWholeReReadDoes) {
   EXPECT_FALSE(ticked.t.state.timedLoads.file(path).lines.empty());
   EXPECT_TRUE(ticked.t.state.timedLoads.file(path).stamp.has_value());
   EXPECT_EQ(ticked.track().size(), 7u);
+}
+
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A terminal that stops in the middle of a line's trade identifier and finishes it later: the
+// line is booked once, the cut line only when it stayed as it was for 30 s, and then the finished
+// line is not booked again but reported.
+TEST(TickEqualityCutLine, ACutLastLineIsBookedOnceHoweverLongTheTerminalPauses) {
+  struct Ticks : TickEquality {
+    void TestBody() override {}
+  };
+  const struct {
+    int pausedTicks;  // ticks that find the line cut, the first included
+    int seconds;      // between two ticks
+    bool cutBooked;
+  } cases[] = {{1, 5, false}, {2, 5, false}, {2, 65, true}, {7, 5, true}, {30, 5, true}};
+  const std::string whole = future(2, 25, "2860", "05/01/2009 10:16:00", "29JAN2009", "2");
+  const std::string record = whole.substr(0, whole.rfind(',') + 1) + "20090105000123";
+  const std::string cut = record.substr(0, record.size() - 5);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.pausedTicks) + " ticks " + std::to_string(c.seconds) +
+                 " s apart");
+    Ticks k;
+    std::ofstream(k.path, std::ios::binary) << future(1, 50, "2850.50") << "\n" << cut;
+    for (int i = 0; i < c.pausedTicks; ++i) k.tickBoth(i == 0 ? 5 : c.seconds);
+    append(k.path, record.substr(cut.size()) + "\n");
+    k.tickBoth();
+    const auto panel1 = k.ticked.t.app.status[1];
+    k.tickBoth();
+    k.tickBoth(60);
+
+    const std::string booked = c.cutBooked ? "200901050" : "20090105000123";
+    EXPECT_EQ(k.ticked.track(),
+              (std::vector<std::string>{"1|NIFTYJAN|50|D1", "2|NIFTYJAN|-25|" + booked}));
+    const std::string said =
+        " changed after it was booked as trade 200901050 : check the sheet "
+        "NIFTYJAN";
+    EXPECT_EQ(count(k.ticked.t.logText(), " : The last record of " + k.path + said),
+              c.cutBooked ? 1u : 0u)
+        << k.ticked.t.logText();
+    EXPECT_EQ(panel1, c.cutBooked ? "The last record of 0105TRD.TXT" + said : "");
+    EXPECT_EQ(count(k.ticked.t.logText(), "changed after it was booked"), c.cutBooked ? 1u : 0u);
+  }
+}
+
+// A load the user starts books the cut line at once; the timed load then never books the
+// finished line beside it.
+TEST_F(TradeFiles, AUserLoadBooksACutLineAtOnceAndTheTimerNotAgain) {
+  const std::string path = t.folder.file("0105TRD.TXT");
+  const std::string second = future(2, 25, "2860", "05/01/2009 10:16:00", "29JAN2009", "2");
+  std::ofstream(path, std::ios::binary) << future(1, 50, "2850.50") << "\n"
+                                        << second.substr(0, second.size() - 1);
+  LoadTradeRecords(t.state, path);
+  ASSERT_EQ(track(), (std::vector<std::string>{"1|NIFTYJAN|50|D1", "2|NIFTYJAN|-25|D"}));
+  append(path, second.substr(second.size() - 1) + "\n");
+  tickAfter(5, path);
+  tickAfter(5, path);
+  EXPECT_EQ(track().size(), 2u);
+  EXPECT_EQ(count(t.logText(), "The last record of " + path +
+                                   " changed after it was booked as trade D : check the sheet "
+                                   "NIFTYJAN"),
+            1u)
+      << t.logText();
 }
 
 }  // namespace
