@@ -12,14 +12,6 @@ namespace quillon::endtoend {
 namespace {
 
 // Chooses a combo box entry as a click in its list does.
-void choose(QComboBox* combo, const QString& entry) {
-  const int i = combo->findText(entry);
-  ASSERT_GE(i, 0) << entry.toStdString();
-  combo->setCurrentIndex(i);
-  emit combo->activated(i);
-  settle();
-}
-
 TEST_F(TraderDay, SimulationAggregateAndExpensesOfTheDaysBook) {
   ASSERT_NO_FATAL_FAILURE(playTheDay());
   app.boxes.clear();

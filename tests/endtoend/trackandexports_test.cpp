@@ -16,22 +16,6 @@
 namespace quillon::endtoend {
 namespace {
 
-void choose(QComboBox* combo, const char* entry) {
-  ASSERT_NE(combo, nullptr);
-  const int i = combo->findText(entry);
-  ASSERT_GE(i, 0) << entry;
-  combo->setCurrentIndex(i);
-  emit combo->activated(i);
-}
-
-std::string listed(frmTrack* track) {
-  std::string s;
-  for (int r = 0; r < track->model().rowCount(); ++r) {
-    s += (s.empty() ? "" : " ") + track->model().text(r, 6).toStdString();
-  }
-  return s;
-}
-
 TEST_F(TraderDay, TheTradeTrackShowsItsWidthsAndDeletesStraightAfterView) {
   ASSERT_NO_FATAL_FAILURE(playTheDay());
   app.boxes.clear();

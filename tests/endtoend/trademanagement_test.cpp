@@ -13,28 +13,12 @@
 namespace quillon::endtoend {
 namespace {
 
-void choose(QComboBox* combo, const char* entry) {
-  ASSERT_NE(combo, nullptr);
-  const int i = combo->findText(entry);
-  ASSERT_GE(i, 0) << entry;
-  combo->setCurrentIndex(i);
-  emit combo->activated(i);
-}
-
 // Saves a picture of a window into the folder QUILLON_WINDOW_SCREENSHOTS names, when it is set.
 void picture(QWidget* w, const char* name) {
   const char* folder = std::getenv("QUILLON_WINDOW_SCREENSHOTS");
   if (!folder || !*folder) return;
   settle();
   EXPECT_TRUE(w->grab().save(QString::fromLocal8Bit(folder) + "/" + name));
-}
-
-std::string listed(frmTrack* track) {
-  std::string s;
-  for (int r = 0; r < track->model().rowCount(); ++r) {
-    s += (s.empty() ? "" : " ") + track->model().text(r, 6).toStdString();
-  }
-  return s;
 }
 
 TEST_F(TraderDay, ATradeDeletedInTheTradeTrackAndTheDaysManualTradesUnloaded) {

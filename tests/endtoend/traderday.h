@@ -42,12 +42,14 @@
 #include "frmnew.h"
 #include "frmsheetlist.h"
 #include "frmsplash.h"
+#include "frmtrack.h"
 #include "gridhelpers.h"
 #include "installation.h"
 #include "screen.h"
 #include "startuproad.h"
 #include "strikegridmodel.h"
 #include "testdb.h"
+#include "trackgridmodel.h"
 
 namespace quillon::endtoend {
 
@@ -114,6 +116,24 @@ T* child(QWidget* window, const char* name) {
 }
 
 inline std::string text(QLineEdit* box) { return box ? box->text().toStdString() : "<none>"; }
+
+// Picks `entry` in a combo box as a click on it does.
+inline void choose(QComboBox* combo, const QString& entry) {
+  ASSERT_NE(combo, nullptr);
+  const int i = combo->findText(entry);
+  ASSERT_GE(i, 0) << entry.toStdString();
+  combo->setCurrentIndex(i);
+  emit combo->activated(i);
+}
+
+// The trade numbers the trade track lists, top to bottom.
+inline std::string listed(frmTrack* track) {
+  std::string s;
+  for (int r = 0; r < track->model().rowCount(); ++r) {
+    s += (s.empty() ? "" : " ") + track->model().text(r, 6).toStdString();
+  }
+  return s;
+}
 
 // What a box of a sheet window should read.
 struct BoxText {
