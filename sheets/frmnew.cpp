@@ -164,6 +164,9 @@ frmNew::frmNew(ShellContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) 
   connect(cmdExit_, &QPushButton::clicked, this, &QWidget::close);
 
   Form_Load();
+  // The window opens with the focus in the symbol box: a symbol typed at once replaces the
+  // first one rather than being added to it.
+  comSymbol_->lineEdit()->selectAll();
 }
 
 frmNew::~frmNew() = default;

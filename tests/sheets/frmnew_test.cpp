@@ -7,6 +7,7 @@
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "sheetstestsupport.h"
 
@@ -112,6 +113,19 @@ TEST(frmNew, MonthYearCalendarAndSymbolKeepTheBoxesInStep) {
   choose(f.combo("comSymbol"), "RELIANCE");
   EXPECT_EQ(textOf(f.line("txtSymbol")), "RELIANCEMAY");
   EXPECT_EQ(textOf(f.line("txtIntRate")), "10");
+}
+
+// The window opens with the focus in the symbol box, which shows the first symbol: a symbol typed
+// straight away replaces it rather than being added to it.
+TEST(frmNew, ASymbolTypedAsTheWindowOpensReplacesTheFirstOne) {
+  NewSheetWindow f;
+  f.w->show();
+  f.w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f.w));
+  ASSERT_EQ(QApplication::focusWidget(), f.combo("comSymbol"));
+  QTest::keyClicks(QApplication::focusWidget(), "NIFTY");
+  EXPECT_EQ(f.combo("comSymbol")->currentText().toStdString(), "NIFTY");
+  EXPECT_EQ(textOf(f.line("txtSymbol")), "NIFTYJAN");
 }
 
 TEST(frmNew, OkCreatesTheSheetListsItAndOpensItsWindow) {
