@@ -5,8 +5,9 @@
 // load waits for a last line without a line end: then the cut line is booked, and its finished
 // line is not booked again but reported; each report accounts for one trade that differs.
 //
-// Input: one byte n, then n bytes that place the cuts (each a fraction of the file's length; an
-// odd byte also pauses there), then the file's bytes.
+// Input: one byte n (0 to 4: more pieces add loads but no way of cutting a line that fewer cuts
+// lack), then n bytes that place the cuts (each a fraction of the file's length; an odd byte also
+// pauses there), then the file's bytes.
 //
 // The files live in memory (memfd) and the books are built once: each input starts them again
 // from the template's rows, so that no input waits for a file system or a schema.
@@ -67,6 +68,31 @@ struct Setup {
         q.exec();
       }
     }
+    // The template as a memory image the books start from. A memory database keeps no
+    // write-ahead log: the image is marked as a file with a rollback journal.
+    sqlite3* t = nullptr;
+    if (sqlite3_open_v2(templateDb.c_str(), &t, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+      std::abort();
+    }
+    sqlite3_int64 n = 0;
+    unsigned char* bytes = sqlite3_serialize(t, "main", &n, 0);
+    if (!bytes || n < 100) std::abort();
+    image.assign(bytes, bytes + n);
+    sqlite3_free(bytes);
+    sqlite3_close(t);
+    image[18] = 1;
+    image[19] = 1;
+  }
+  // Makes `schema` of the connection a memory database holding the template's image.
+  void load(sqlite3* h, const char* schema, unsigned flags) const {
+    auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(image.size()));
+    if (!copy) std::abort();
+    std::copy(image.begin(), image.end(), copy);
+    const auto n = static_cast<sqlite3_int64>(image.size());
+    if (sqlite3_deserialize(h, schema, copy, n, n, SQLITE_DESERIALIZE_FREEONCLOSE | flags) !=
+        SQLITE_OK) {
+      std::abort();
+    }
   }
   ~Setup() {
     std::error_code ec;
@@ -74,6 +100,7 @@ struct Setup {
   }
   std::string folder;
   std::string templateDb;
+  std::vector<unsigned char> image;
 };
 
 Setup& setup() {
@@ -117,33 +144,48 @@ struct Book {
       state.registry.setWindow(state.registry.AllocateSheetWindowSlot(), windows.back().get());
       ++state.registry.OpenSheetCount;
     }
+    // The books are started again through a second connection to the file that has its
+    // triggers off for good: the template's rows are copied back without running them, and no
+    // statement of the book's own connection has to compile again, as a switch of its triggers
+    // would make every one of them do. The template is in memory.
+    sqlite3* w = writer.getHandle();
+    sqlite3_db_config(w, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    writer.exec("ATTACH DATABASE ':memory:' AS [template]");
+    setup().load(w, "template", SQLITE_DESERIALIZE_READONLY);
+    SQLite::Statement q(writer,
+                        "SELECT name FROM main.sqlite_master WHERE type = 'table' AND name NOT "
+                        "LIKE 'sqlite_%'");
+    while (q.executeStep()) {
+      const std::string t = bracket(q.getColumn(0).getString());
+      restore.push_back(std::make_unique<SQLite::Statement>(writer, "DELETE FROM main." + t));
+      restore.push_back(std::make_unique<SQLite::Statement>(
+          writer, "INSERT INTO main." + t + " SELECT * FROM [template]." + t));
+    }
   }
   void start() {
-    // The template's rows copied back table by table, without the triggers: the schema stays as
-    // it is, so no statement has to read it again.
-    if (tables.empty()) {
-      db.exec("ATTACH DATABASE '" + setup().templateDb + "' AS [template]");
-      SQLite::Statement q(db.sql(),
-                          "SELECT name FROM main.sqlite_master WHERE type = 'table' AND name NOT "
-                          "LIKE 'sqlite_%'");
-      while (q.executeStep()) tables.push_back(q.getColumn(0).getString());
-    }
+    // A statement of the book left under way would keep reading the book as it was.
     sqlite3* h = db.sql().getHandle();
-    sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-    db.exec("BEGIN");
-    for (const auto& t : tables) {
-      db.exec("DELETE FROM main." + bracket(t) + "; INSERT INTO main." + bracket(t) +
-              " SELECT * FROM [template]." + bracket(t));
+    for (sqlite3_stmt* s = sqlite3_next_stmt(h, nullptr); s; s = sqlite3_next_stmt(h, s)) {
+      if (sqlite3_stmt_busy(s)) std::abort();
     }
-    db.exec("COMMIT");
-    sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
-    state.timedLoads = TimedLoads();
+    if (!sqlite3_get_autocommit(h)) std::abort();
+    writer.exec("BEGIN");
+    for (auto& r : restore) {
+      r->exec();
+      r->reset();
+    }
+    writer.exec("COMMIT");
     state.timedLoads.setClock([this] { return now; });
-    state.sheetsWithoutExpiryDate.clear();
-    port.boxes.clear();
-    port.statusHistory.clear();
-    port.status.clear();
-    // The log of the previous input is of no use.
+  }
+  // Gives back what an input left in memory, so that the next input starts as this one did and
+  // an input that frees less than it takes is one that leaks.
+  void finish() {
+    state.timedLoads = TimedLoads();
+    state.sheetsWithoutExpiryDate = {};
+    port.boxes = {};
+    port.statusHistory = {};
+    port.status = {};
+    // The log of the input is of no use.
     if (::truncate(logPath.c_str(), 0) != 0 && errno != ENOENT) std::abort();
   }
   // A timed load `seconds` after the previous one.
@@ -174,12 +216,14 @@ struct Book {
   }
 
   std::string logPath;
-  std::vector<std::string> tables;
   Database db;
+  SQLite::Database writer{db.path(), SQLite::OPEN_READWRITE | SQLITE_OPEN_NOMUTEX};
   clsLog log;
   test::RecordingAppPort port;
   AppState state;
   std::vector<std::unique_ptr<test::FakeSheetWindow>> windows;
+  // On the writer: empties a table, then copies the template's rows into it; for every table.
+  std::vector<std::unique_ptr<SQLite::Statement>> restore;
   std::chrono::steady_clock::time_point now{};
 };
 
@@ -215,7 +259,7 @@ Run& run() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  const size_t cuts = std::min<size_t>(data[0] % 8, size - 1);
+  const size_t cuts = std::min<size_t>(data[0] % 5, size - 1);
   const std::string content(reinterpret_cast<const char*>(data) + 1 + cuts, size - 1 - cuts);
   struct Cut {
     size_t at;
@@ -240,11 +284,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r.piecesFile.append(content.substr(done, c.at - done));
     done = c.at;
     r.pieces.tick(r.piecesFile.path, 5);
-    // The terminal stops here for longer than the hold-back.
-    if (c.pause) {
-      r.pieces.tick(r.piecesFile.path, 5);
-      r.pieces.tick(r.piecesFile.path, 31);
-    }
+    // The terminal stops here for longer than the hold-back: the next tick is the second that
+    // sees the cut line unchanged, and the first at which the hold-back has passed.
+    if (c.pause) r.pieces.tick(r.piecesFile.path, 31);
   }
   settle(r.pieces, r.piecesFile.path);
   r.whole.start();
@@ -262,5 +304,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LoadTradeRecords(r.once.state, r.wholeFile.path);
   LoadTradeRecords(r.once.state, r.wholeFile.path);
   if (r.once.track() != w) std::abort();
+  r.pieces.finish();
+  r.whole.finish();
+  r.once.finish();
   return 0;
 }
