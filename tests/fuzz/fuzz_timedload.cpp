@@ -9,8 +9,10 @@
 // lack), then n bytes that place the cuts (each a fraction of the file's length; an odd byte also
 // pauses there), then the file's bytes.
 //
-// The files live in memory (memfd) and the books are built once: each input starts them again
-// from the template's rows, so that no input waits for a file system or a schema.
+// The trade files (memfd) and the books (SQLite's memory files) live in memory, and the books are
+// built once: each input starts them again from the template's rows, through a connection of
+// their own whose triggers are off, so that no input waits for a file system or a schema and no
+// statement of a book compiles again.
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 #include <sys/mman.h>
@@ -44,44 +46,36 @@ namespace fs = std::filesystem;
 // from.
 struct Setup {
   Setup() {
-    // A memory file system where there is one: the books are written and synced many times a
-    // second.
+    // Every database file of the run is a memory file: SQLite's memory file system is made the
+    // one it opens files by name with, and connections that open the same name share the file.
+    sqlite3_initialize();
+    sqlite3_vfs* memory = sqlite3_vfs_find("memdb");
+    if (!memory || sqlite3_vfs_register(memory, 1) != SQLITE_OK) std::abort();
+    // The folder holds the log and the empty files the database opens create.
     std::error_code ec;
     const fs::path base =
         fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
     std::string tmpl = (base / "quillon-fuzz-XXXXXX").string();
     folder = ::mkdtemp(tmpl.data());
-    templateDb = folder + "/template.db";
-    {
-      Database db(templateDb, folder);
-      for (const auto& [key, expiry] :
-           {std::pair<std::string, std::string>{"NIFTYJAN", "29/01/2009"},
-            {"NIFTYFEB", "26/02/2009"}}) {
-        SQLite::Statement q(db.sql(),
-                            "INSERT INTO [TempSheetList] ([Sheet], [Symbol], [Expiry], [ExpSort], "
-                            "[Market], [Days], [Future], [Traded], [Equity], [ETraded], "
-                            "[ExpFuture], [ExpEquity], [ExpOptions]) VALUES (?, 'NIFTY', ?, ?, "
-                            "2900, 30, 0, 0, 0, 0, 0, 0, 0)");
-        q.bind(1, key);
-        q.bind(2, expiry);
-        q.bind(3, expiry.substr(6, 4) + expiry.substr(3, 2) + expiry.substr(0, 2));
-        q.exec();
-      }
+    Database db(folder + "/template.db", folder);
+    for (const auto& [key, expiry] : {std::pair<std::string, std::string>{"NIFTYJAN", "29/01/2009"},
+                                      {"NIFTYFEB", "26/02/2009"}}) {
+      SQLite::Statement q(db.sql(),
+                          "INSERT INTO [TempSheetList] ([Sheet], [Symbol], [Expiry], [ExpSort], "
+                          "[Market], [Days], [Future], [Traded], [Equity], [ETraded], "
+                          "[ExpFuture], [ExpEquity], [ExpOptions]) VALUES (?, 'NIFTY', ?, ?, "
+                          "2900, 30, 0, 0, 0, 0, 0, 0, 0)");
+      q.bind(1, key);
+      q.bind(2, expiry);
+      q.bind(3, expiry.substr(6, 4) + expiry.substr(3, 2) + expiry.substr(0, 2));
+      q.exec();
     }
-    // The template as a memory image the books start from. A memory database keeps no
-    // write-ahead log: the image is marked as a file with a rollback journal.
-    sqlite3* t = nullptr;
-    if (sqlite3_open_v2(templateDb.c_str(), &t, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-      std::abort();
-    }
+    // The template's image the books start from, taken while its file is open.
     sqlite3_int64 n = 0;
-    unsigned char* bytes = sqlite3_serialize(t, "main", &n, 0);
+    unsigned char* bytes = sqlite3_serialize(db.sql().getHandle(), "main", &n, 0);
     if (!bytes || n < 100) std::abort();
     image.assign(bytes, bytes + n);
     sqlite3_free(bytes);
-    sqlite3_close(t);
-    image[18] = 1;
-    image[19] = 1;
   }
   // Makes `schema` of the connection a memory database holding the template's image.
   void load(sqlite3* h, const char* schema, unsigned flags) const {
@@ -99,7 +93,6 @@ struct Setup {
     fs::remove_all(folder, ec);
   }
   std::string folder;
-  std::string templateDb;
   std::vector<unsigned char> image;
 };
 
@@ -144,10 +137,23 @@ struct Book {
       state.registry.setWindow(state.registry.AllocateSheetWindowSlot(), windows.back().get());
       ++state.registry.OpenSheetCount;
     }
-    // The books are started again through a second connection to the file that has its
-    // triggers off for good: the template's rows are copied back without running them, and no
-    // statement of the book's own connection has to compile again, as a switch of its triggers
-    // would make every one of them do. The template is in memory.
+    // The book is started again through a second connection to its file that has its triggers
+    // off for good: the template's rows are copied back without running them, and no statement
+    // of the book's own connection has to compile again, as a switch of its triggers would make
+    // every one of them do. Both connections hold the one memory file ("memdb(<its bytes>,
+    // <its size>)").
+    std::vector<std::string> files;
+    for (sqlite3* c : {db.sql().getHandle(), writer.getHandle()}) {
+      char* vfs = nullptr;
+      sqlite3_file_control(c, "main", SQLITE_FCNTL_VFSNAME, &vfs);
+      files.emplace_back(vfs ? vfs : "");
+      sqlite3_free(vfs);
+    }
+    if (files[0].rfind("memdb(", 0) != 0 || files[0] != files[1]) std::abort();
+    // A memory file keeps no write-ahead log; the journals stay in memory too.
+    db.exec("PRAGMA journal_mode = MEMORY");
+    writer.exec("PRAGMA journal_mode = MEMORY");
+    // The template is an image in memory of the writer's own.
     sqlite3* w = writer.getHandle();
     sqlite3_db_config(w, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
     writer.exec("ATTACH DATABASE ':memory:' AS [template]");
@@ -175,6 +181,10 @@ struct Book {
       r->reset();
     }
     writer.exec("COMMIT");
+    // The book's connection reads the file the writer wrote.
+    booked.reset();
+    if (!booked.executeStep() || booked.getColumn(0).getInt64() != 0) std::abort();
+    booked.reset();
     state.timedLoads.setClock([this] { return now; });
   }
   // Gives back what an input left in memory, so that the next input starts as this one did and
@@ -222,6 +232,7 @@ struct Book {
   test::RecordingAppPort port;
   AppState state;
   std::vector<std::unique_ptr<test::FakeSheetWindow>> windows;
+  SQLite::Statement booked{db.sql(), "SELECT count(*) FROM [TempTrack]"};
   // On the writer: empties a table, then copies the template's rows into it; for every table.
   std::vector<std::unique_ptr<SQLite::Statement>> restore;
   std::chrono::steady_clock::time_point now{};
