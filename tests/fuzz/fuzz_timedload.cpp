@@ -5,11 +5,14 @@
 // load waits for a last line without a line end: then the cut line is booked, and its finished
 // line is not booked again but reported; each report accounts for one trade that differs.
 //
-// Input: one byte n, then n bytes that place the cuts (each a fraction of the file's length; an
-// odd byte also pauses there), then the file's bytes.
+// Input: one byte n (0 to 4: more pieces add loads but no way of cutting a line that fewer cuts
+// lack), then n bytes that place the cuts (each a fraction of the file's length; an odd byte also
+// pauses there), then the file's bytes.
 //
-// The files live in memory (memfd) and the books are built once: each input starts them again
-// from the template's rows, so that no input waits for a file system or a schema.
+// The trade files (memfd) and the books (SQLite's memory files) live in memory, and the books are
+// built once: each input starts them again from the template's rows, through a connection of
+// their own whose triggers are off, so that no input waits for a file system or a schema and no
+// statement of a book compiles again.
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 #include <sys/mman.h>
@@ -43,29 +46,46 @@ namespace fs = std::filesystem;
 // from.
 struct Setup {
   Setup() {
-    // A memory file system where there is one: the books are written and synced many times a
-    // second.
+    // Every database file of the run is a memory file: SQLite's memory file system is made the
+    // one it opens files by name with, and connections that open the same name share the file.
+    sqlite3_initialize();
+    sqlite3_vfs* memory = sqlite3_vfs_find("memdb");
+    if (!memory || sqlite3_vfs_register(memory, 1) != SQLITE_OK) std::abort();
+    // The folder holds the log and the empty files the database opens create.
     std::error_code ec;
     const fs::path base =
         fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
     std::string tmpl = (base / "quillon-fuzz-XXXXXX").string();
     folder = ::mkdtemp(tmpl.data());
-    templateDb = folder + "/template.db";
-    {
-      Database db(templateDb, folder);
-      for (const auto& [key, expiry] :
-           {std::pair<std::string, std::string>{"NIFTYJAN", "29/01/2009"},
-            {"NIFTYFEB", "26/02/2009"}}) {
-        SQLite::Statement q(db.sql(),
-                            "INSERT INTO [TempSheetList] ([Sheet], [Symbol], [Expiry], [ExpSort], "
-                            "[Market], [Days], [Future], [Traded], [Equity], [ETraded], "
-                            "[ExpFuture], [ExpEquity], [ExpOptions]) VALUES (?, 'NIFTY', ?, ?, "
-                            "2900, 30, 0, 0, 0, 0, 0, 0, 0)");
-        q.bind(1, key);
-        q.bind(2, expiry);
-        q.bind(3, expiry.substr(6, 4) + expiry.substr(3, 2) + expiry.substr(0, 2));
-        q.exec();
-      }
+    Database db(folder + "/template.db", folder);
+    for (const auto& [key, expiry] : {std::pair<std::string, std::string>{"NIFTYJAN", "29/01/2009"},
+                                      {"NIFTYFEB", "26/02/2009"}}) {
+      SQLite::Statement q(db.sql(),
+                          "INSERT INTO [TempSheetList] ([Sheet], [Symbol], [Expiry], [ExpSort], "
+                          "[Market], [Days], [Future], [Traded], [Equity], [ETraded], "
+                          "[ExpFuture], [ExpEquity], [ExpOptions]) VALUES (?, 'NIFTY', ?, ?, "
+                          "2900, 30, 0, 0, 0, 0, 0, 0, 0)");
+      q.bind(1, key);
+      q.bind(2, expiry);
+      q.bind(3, expiry.substr(6, 4) + expiry.substr(3, 2) + expiry.substr(0, 2));
+      q.exec();
+    }
+    // The template's image the books start from, taken while its file is open.
+    sqlite3_int64 n = 0;
+    unsigned char* bytes = sqlite3_serialize(db.sql().getHandle(), "main", &n, 0);
+    if (!bytes || n < 100) std::abort();
+    image.assign(bytes, bytes + n);
+    sqlite3_free(bytes);
+  }
+  // Makes `schema` of the connection a memory database holding the template's image.
+  void load(sqlite3* h, const char* schema, unsigned flags) const {
+    auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(image.size()));
+    if (!copy) std::abort();
+    std::copy(image.begin(), image.end(), copy);
+    const auto n = static_cast<sqlite3_int64>(image.size());
+    if (sqlite3_deserialize(h, schema, copy, n, n, SQLITE_DESERIALIZE_FREEONCLOSE | flags) !=
+        SQLITE_OK) {
+      std::abort();
     }
   }
   ~Setup() {
@@ -73,7 +93,7 @@ struct Setup {
     fs::remove_all(folder, ec);
   }
   std::string folder;
-  std::string templateDb;
+  std::vector<unsigned char> image;
 };
 
 Setup& setup() {
@@ -117,33 +137,65 @@ struct Book {
       state.registry.setWindow(state.registry.AllocateSheetWindowSlot(), windows.back().get());
       ++state.registry.OpenSheetCount;
     }
+    // The book is started again through a second connection to its file that has its triggers
+    // off for good: the template's rows are copied back without running them, and no statement
+    // of the book's own connection has to compile again, as a switch of its triggers would make
+    // every one of them do. Both connections hold the one memory file ("memdb(<its bytes>,
+    // <its size>)").
+    std::vector<std::string> files;
+    for (sqlite3* c : {db.sql().getHandle(), writer.getHandle()}) {
+      char* vfs = nullptr;
+      sqlite3_file_control(c, "main", SQLITE_FCNTL_VFSNAME, &vfs);
+      files.emplace_back(vfs ? vfs : "");
+      sqlite3_free(vfs);
+    }
+    if (files[0].rfind("memdb(", 0) != 0 || files[0] != files[1]) std::abort();
+    // A memory file keeps no write-ahead log; the journals stay in memory too.
+    db.exec("PRAGMA journal_mode = MEMORY");
+    writer.exec("PRAGMA journal_mode = MEMORY");
+    // The template is an image in memory of the writer's own.
+    sqlite3* w = writer.getHandle();
+    sqlite3_db_config(w, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    writer.exec("ATTACH DATABASE ':memory:' AS [template]");
+    setup().load(w, "template", SQLITE_DESERIALIZE_READONLY);
+    SQLite::Statement q(writer,
+                        "SELECT name FROM main.sqlite_master WHERE type = 'table' AND name NOT "
+                        "LIKE 'sqlite_%'");
+    while (q.executeStep()) {
+      const std::string t = bracket(q.getColumn(0).getString());
+      restore.push_back(std::make_unique<SQLite::Statement>(writer, "DELETE FROM main." + t));
+      restore.push_back(std::make_unique<SQLite::Statement>(
+          writer, "INSERT INTO main." + t + " SELECT * FROM [template]." + t));
+    }
   }
   void start() {
-    // The template's rows copied back table by table, without the triggers: the schema stays as
-    // it is, so no statement has to read it again.
-    if (tables.empty()) {
-      db.exec("ATTACH DATABASE '" + setup().templateDb + "' AS [template]");
-      SQLite::Statement q(db.sql(),
-                          "SELECT name FROM main.sqlite_master WHERE type = 'table' AND name NOT "
-                          "LIKE 'sqlite_%'");
-      while (q.executeStep()) tables.push_back(q.getColumn(0).getString());
-    }
+    // A statement of the book left under way would keep reading the book as it was.
     sqlite3* h = db.sql().getHandle();
-    sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-    db.exec("BEGIN");
-    for (const auto& t : tables) {
-      db.exec("DELETE FROM main." + bracket(t) + "; INSERT INTO main." + bracket(t) +
-              " SELECT * FROM [template]." + bracket(t));
+    for (sqlite3_stmt* s = sqlite3_next_stmt(h, nullptr); s; s = sqlite3_next_stmt(h, s)) {
+      if (sqlite3_stmt_busy(s)) std::abort();
     }
-    db.exec("COMMIT");
-    sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
-    state.timedLoads = TimedLoads();
+    if (!sqlite3_get_autocommit(h)) std::abort();
+    writer.exec("BEGIN");
+    for (auto& r : restore) {
+      r->exec();
+      r->reset();
+    }
+    writer.exec("COMMIT");
+    // The book's connection reads the file the writer wrote.
+    booked.reset();
+    if (!booked.executeStep() || booked.getColumn(0).getInt64() != 0) std::abort();
+    booked.reset();
     state.timedLoads.setClock([this] { return now; });
-    state.sheetsWithoutExpiryDate.clear();
-    port.boxes.clear();
-    port.statusHistory.clear();
-    port.status.clear();
-    // The log of the previous input is of no use.
+  }
+  // Gives back what an input left in memory, so that the next input starts as this one did and
+  // an input that frees less than it takes is one that leaks.
+  void finish() {
+    state.timedLoads = TimedLoads();
+    state.sheetsWithoutExpiryDate = {};
+    port.boxes = {};
+    port.statusHistory = {};
+    port.status = {};
+    // The log of the input is of no use.
     if (::truncate(logPath.c_str(), 0) != 0 && errno != ENOENT) std::abort();
   }
   // A timed load `seconds` after the previous one.
@@ -174,12 +226,15 @@ struct Book {
   }
 
   std::string logPath;
-  std::vector<std::string> tables;
   Database db;
+  SQLite::Database writer{db.path(), SQLite::OPEN_READWRITE | SQLITE_OPEN_NOMUTEX};
   clsLog log;
   test::RecordingAppPort port;
   AppState state;
   std::vector<std::unique_ptr<test::FakeSheetWindow>> windows;
+  SQLite::Statement booked{db.sql(), "SELECT count(*) FROM [TempTrack]"};
+  // On the writer: empties a table, then copies the template's rows into it; for every table.
+  std::vector<std::unique_ptr<SQLite::Statement>> restore;
   std::chrono::steady_clock::time_point now{};
 };
 
@@ -215,7 +270,7 @@ Run& run() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  const size_t cuts = std::min<size_t>(data[0] % 8, size - 1);
+  const size_t cuts = std::min<size_t>(data[0] % 5, size - 1);
   const std::string content(reinterpret_cast<const char*>(data) + 1 + cuts, size - 1 - cuts);
   struct Cut {
     size_t at;
@@ -240,11 +295,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r.piecesFile.append(content.substr(done, c.at - done));
     done = c.at;
     r.pieces.tick(r.piecesFile.path, 5);
-    // The terminal stops here for longer than the hold-back.
-    if (c.pause) {
-      r.pieces.tick(r.piecesFile.path, 5);
-      r.pieces.tick(r.piecesFile.path, 31);
-    }
+    // The terminal stops here for longer than the hold-back: the next tick is the second that
+    // sees the cut line unchanged, and the first at which the hold-back has passed.
+    if (c.pause) r.pieces.tick(r.piecesFile.path, 31);
   }
   settle(r.pieces, r.piecesFile.path);
   r.whole.start();
@@ -262,5 +315,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LoadTradeRecords(r.once.state, r.wholeFile.path);
   LoadTradeRecords(r.once.state, r.wholeFile.path);
   if (r.once.track() != w) std::abort();
+  r.pieces.finish();
+  r.whole.finish();
+  r.once.finish();
   return 0;
 }
