@@ -180,6 +180,7 @@ void Form1::RefreshFlexGrid() {
   const ChangeStamp stamp = db.shownStamp();
   if (!listStamp_ || !(*listStamp_ == stamp)) {
     listStamp_.reset();
+    filledRevision_.reset();
     RowSet read = SheetListRows(db);
     // A cell that holds what it held at the last read keeps its text; the others are formatted.
     const bool sameShape =
@@ -203,7 +204,9 @@ void Form1::RefreshFlexGrid() {
     listStamp_ = stamp;
   }
   const RowSet& rows = listRows_;
-  if (grid_->holdsShapeOf(rows)) {
+  if (filledRevision_ && *filledRevision_ == grid_->gridModel().revision()) {
+    // The grid still shows this read's texts: nothing was set into it since.
+  } else if (grid_->holdsShapeOf(rows)) {
     // The same sheets: the texts are set in place, formatted as ColorFlexGrid formats them, and
     // only the cells whose text changed are repainted (a price tick refreshes the list twice
     // for every sheet it moves).
@@ -224,7 +227,16 @@ void Form1::RefreshFlexGrid() {
     grid_->setRedraw(true);
     ColorFlexGrid();
   }
+  filledRevision_ = grid_->gridModel().revision();
   widenToContents();
+}
+
+std::vector<int> Form1::columnWidths() const {
+  std::vector<int> widths(static_cast<size_t>(grid_->Cols()));
+  for (int c = 0; c < grid_->Cols(); ++c) {
+    widths[static_cast<size_t>(c)] = grid_->isColumnHidden(c) ? -1 : grid_->columnWidth(c);
+  }
+  return widths;
 }
 
 QString Form1::listText(const std::string& text, int column) {
@@ -241,6 +253,10 @@ QString Form1::listText(const std::string& text, int column) {
 void Form1::widenToContents() {
   // The widths were laid out for a smaller font: a column never cuts a number or a key short.
   FlexGrid& g = *grid_;
+  if (fitted_ && fitted_->revision == g.gridModel().revision() && fitted_->font == g.font() &&
+      fitted_->widths == columnWidths()) {
+    return;
+  }
   const QFontMetrics metrics(g.font());
   const int margin =
       2 * (g.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &g) + 1) + 2;
@@ -265,6 +281,7 @@ void Form1::widenToContents() {
     }
     if (widest + margin > g.columnWidth(c)) g.setColumnWidth(c, widest + margin);
   }
+  fitted_ = FittedWidths{g.gridModel().revision(), g.font(), columnWidths()};
 }
 
 void Form1::ColorFlexGrid() {

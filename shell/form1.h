@@ -113,6 +113,18 @@ class Form1 : public QWidget {
   std::optional<ChangeStamp> listStamp_;
   RowSet listRows_;
   std::vector<QString> listTexts_;
+  // The grid model's revision just after the texts of the last read were set into it: while both
+  // stand, the grid shows those texts and nothing is set again.
+  std::optional<quint64> filledRevision_;
+  // What the column widths were last fitted to: the model's revision, the font and the widths
+  // (-1 for a hidden column) as the fit left them. While all three stand, a fit changes nothing.
+  struct FittedWidths {
+    quint64 revision = 0;
+    QFont font;
+    std::vector<int> widths;
+  };
+  std::optional<FittedWidths> fitted_;
+  std::vector<int> columnWidths() const;
 };
 
 // Closes a child window of the main window (its frame in the main window when it has one).

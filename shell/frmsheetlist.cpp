@@ -142,6 +142,11 @@ void frmSheetList::buildControls() {
       p.setColor(group, QPalette::Text, colour);
     }
     b->setPalette(p);
+    // The box fills its rectangle with the window's own background before it paints itself (the
+    // same colour its rounded frame's corners would otherwise blend into), so a box that changes
+    // repaints alone, not the group and the window beneath it.
+    b->setBackgroundRole(QPalette::Window);
+    b->setAutoFillBackground(true);
     boxColours_[b] = colour.rgb();
     boxes_[name] = b;
     field = b;

@@ -68,15 +68,21 @@ void GridModel::copyFrom(const RowSet& result) {
   reset(std::move(header), std::move(rows));
 }
 
+void GridModel::setCellText(Cell& cell, QString text) {
+  cell.number = numberOf(text).has_value();
+  cell.text = std::move(text);
+}
+
 void GridModel::reset(QStringList header, std::vector<QStringList> rows) {
   beginResetModel();
+  ++revision_;
   header_ = std::move(header);
   rows_.clear();
   rows_.reserve(rows.size());
   for (auto& r : rows) {
     std::vector<Cell> cells(static_cast<size_t>(header_.size()));
     for (int c = 0; c < header_.size() && c < r.size(); ++c)
-      cells[static_cast<size_t>(c)].text = r[c];
+      setCellText(cells[static_cast<size_t>(c)], r[c]);
     rows_.push_back(std::move(cells));
   }
   endResetModel();
@@ -97,7 +103,8 @@ void GridModel::setText(int row, int column, const QString& text) {
   if (!valid(row, column)) return;
   auto& cell = rows_[static_cast<size_t>(row)][static_cast<size_t>(column)];
   if (cell.text == text) return;
-  cell.text = text;
+  setCellText(cell, text);
+  ++revision_;
   const QModelIndex i = index(row, column);
   emit dataChanged(i, i, {Qt::DisplayRole, Qt::TextAlignmentRole});
 }
@@ -105,6 +112,7 @@ void GridModel::setText(int row, int column, const QString& text) {
 void GridModel::setForeground(int row, int column, const QColor& colour) {
   if (!valid(row, column)) return;
   rows_[static_cast<size_t>(row)][static_cast<size_t>(column)].fg = colour;
+  ++revision_;
   const QModelIndex i = index(row, column);
   emit dataChanged(i, i, {Qt::ForegroundRole});
 }
@@ -112,6 +120,7 @@ void GridModel::setForeground(int row, int column, const QColor& colour) {
 void GridModel::setBackground(int row, int column, const QColor& colour) {
   if (!valid(row, column)) return;
   rows_[static_cast<size_t>(row)][static_cast<size_t>(column)].bg = colour;
+  ++revision_;
   const QModelIndex i = index(row, column);
   emit dataChanged(i, i, {Qt::BackgroundRole});
 }
@@ -124,6 +133,7 @@ QColor GridModel::foreground(int row, int column) const {
 void GridModel::appendRow() {
   const int n = static_cast<int>(rows_.size());
   beginInsertRows(QModelIndex(), n, n);
+  ++revision_;
   rows_.emplace_back(static_cast<size_t>(header_.size()));
   endInsertRows();
 }
@@ -143,8 +153,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
       return cell.text;
     case Qt::TextAlignmentRole:
-      return numberOf(cell.text) ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
-                                 : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+      return cell.number ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                         : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::ForegroundRole:
       return cell.fg.isValid() ? QVariant(cell.fg) : QVariant();
     case Qt::BackgroundRole:

@@ -42,6 +42,9 @@ class GridModel : public QAbstractTableModel {
   QColor foreground(int row, int column) const;
   // Appends one data row of empty cells.
   void appendRow();
+  // Counts every change of what the model shows (a text, a colour, a row, a reset): the same
+  // revision means the same texts and colours.
+  quint64 revision() const { return revision_; }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -54,11 +57,14 @@ class GridModel : public QAbstractTableModel {
     QString text;
     QColor fg;
     QColor bg;
+    bool number = false;  // the text reads as a number: it stands to the right
   };
   bool valid(int row, int column) const;
+  static void setCellText(Cell& cell, QString text);
 
   QStringList header_;
   std::vector<std::vector<Cell>> rows_;
+  quint64 revision_ = 0;
 };
 
 // A read-only grid of text cells addressed as the program's grids always were: row 0 is the

@@ -1,6 +1,7 @@
 // The sheet list through its real widgets: the grid, delete, backup and restore, the keys and
 // the layout keys.
 #include <QAction>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
@@ -116,6 +117,35 @@ TEST_F(SheetList, ARefreshOfTheSameSheetsTellsOnlyTheCellsWhoseTextChanged) {
   EXPECT_EQ(resets, 1);
   EXPECT_EQ(column(grid(), 0), (std::vector<std::string>{"NIFTYJAN", "RELIANCEJAN", "INFYFEB"}));
   EXPECT_EQ(column(grid(), 3), (std::vector<std::string>{"3600.25", "1320", "3500.50"}));
+}
+
+// A refresh with nothing written since sets nothing into the grid and fits no width, unless what
+// the grid shows is no longer what the list read: a text set into it since, or a column made
+// narrower than its widest text.
+TEST_F(SheetList, ARefreshWithNothingWrittenStillShowsTheListAsRead) {
+  seed({kNifty, kReliance});
+  ASSERT_TRUE(start());
+  list().RefreshFlexGrid();
+  const std::vector<std::string> markets = column(grid(), 3);
+  const int width = grid().columnWidth(0);
+  int told = 0;
+  QObject::connect(grid().model(), &QAbstractItemModel::dataChanged, [&] { ++told; });
+  list().RefreshFlexGrid();
+  EXPECT_EQ(told, 0);
+  EXPECT_EQ(column(grid(), 3), markets);
+  EXPECT_EQ(grid().columnWidth(0), width);
+
+  grid().setTextMatrix(1, 3, "9");
+  grid().setColumnWidth(0, 4);
+  list().RefreshFlexGrid();
+  EXPECT_EQ(column(grid(), 3), markets);
+  const int fitted = grid().columnWidth(0);
+  EXPECT_GT(fitted, QFontMetrics(grid().font()).horizontalAdvance("RELIANCEJAN"));
+
+  // Narrowed alone, with every text as read.
+  grid().setColumnWidth(0, 4);
+  list().RefreshFlexGrid();
+  EXPECT_EQ(grid().columnWidth(0), fitted);
 }
 
 TEST_F(SheetList, DeleteAsksAndRemovesTheSheetFromAllSixTables) {

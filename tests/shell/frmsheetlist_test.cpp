@@ -2,12 +2,15 @@
 // menu and the close rule.
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGroupBox>
+#include <QImage>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QTableView>
 #include <cmath>
+#include <set>
 
 #include "numbers.h"
 #include "optionpricing.h"
@@ -552,6 +555,107 @@ TEST_F(SheetWindowTest, BoxesColourBySign) {
   EXPECT_EQ(textColour(w, "txtCallIV"), kYellow);
   EXPECT_EQ(textColour(w, "txtPutIV"), kGreen);
   EXPECT_EQ(w.box("txtBalance")->palette().color(QPalette::Base), QColor(0, 0, 0));
+}
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++painted[watched->objectName()];
+    return false;
+  }
+  std::map<QString, int> painted;
+};
+
+TEST_F(SheetWindowTest, ARefreshRepaintsOnlyTheBoxesWhoseTextOrColourChanged) {
+  addSymbol("TEST", 100, 3);
+  addSheet("TESTJAN", "TEST", "25/01/2007",
+           {{"Market", 1000}, {"CallIV", 18.25}, {"PutIV", 20}, {"Future", 5}, {"Traded", 990}});
+  addRow("TESTJAN", 1000, "CE", -10, 50);
+  frmSheetList& w = open("TESTJAN");
+  // No box has the focus: a text cursor's blinking paints too.
+  if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
+  waitFor([] { return false; }, 100);
+  PaintCounter counter;
+  const QList<QLineEdit*> boxes = w.findChildren<QLineEdit*>();
+  const QList<QGroupBox*> groups = w.findChildren<QGroupBox*>();
+  ASSERT_FALSE(groups.isEmpty());
+  for (QLineEdit* b : boxes) b->installEventFilter(&counter);
+  for (QGroupBox* g : groups) {
+    g->setObjectName("group " + g->title());
+    g->installEventFilter(&counter);
+  }
+  struct Shown {
+    QString text;
+    qint64 palette;
+  };
+  auto shown = [&boxes] {
+    std::map<QString, Shown> out;
+    for (QLineEdit* b : boxes) out[b->objectName()] = {b->text(), b->palette().cacheKey()};
+    return out;
+  };
+  const auto before = shown();
+
+  // The four average-price boxes are written with their number and then given two decimals (in
+  // that order, with the pump between): they paint on every refresh.
+  const std::set<QString> rewritten = {"txtFutureTraded", "txtEquityTraded", "txtFutureTradedAgg",
+                                       "txtEquityTradedAgg"};
+  auto paintedOutside = [&](const std::set<QString>& allowed) {
+    std::set<QString> out;
+    for (const auto& [name, n] : counter.painted) {
+      if (n > 0 && !allowed.count(name) && !rewritten.count(name)) out.insert(name);
+    }
+    return out;
+  };
+
+  // A refresh that finds every value as shown sets no other text and no palette, and paints no
+  // other box and no group.
+  w.boolRefreshTempSheet = true;
+  w.boolRefreshMainForm = true;
+  w.RefreshFlexGrids();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(paintedOutside({}), std::set<QString>{});
+  const auto same = shown();
+  for (const auto& [name, b] : before) {
+    EXPECT_EQ(same.at(name).text, b.text) << name.toStdString();
+    EXPECT_EQ(same.at(name).palette, b.palette) << name.toStdString();
+  }
+
+  // The market moves: the boxes whose text or colour changed paint, the others and the groups
+  // beneath the changed ones do not.
+  counter.painted.clear();
+  w.txtMarket->setText("1010");
+  w.txtMarket_LostFocus();
+  w.boolRefreshTempSheet = true;
+  w.boolRefreshMainForm = true;
+  w.RefreshFlexGrids();
+  QCoreApplication::processEvents();
+  const auto after = shown();
+  std::set<QString> changed;
+  for (const auto& [name, b] : after) {
+    if (b.text != same.at(name).text || b.palette != same.at(name).palette) changed.insert(name);
+  }
+  EXPECT_TRUE(changed.count("txtMarket"));
+  EXPECT_TRUE(changed.count("txtFutureGainU"));
+  EXPECT_FALSE(changed.count("txtFuture"));
+  EXPECT_FALSE(changed.count("txtLotSize"));
+  for (const QString& name : changed) EXPECT_GT(counter.painted[name], 0) << name.toStdString();
+  EXPECT_EQ(paintedOutside(changed), std::set<QString>{});
+}
+
+TEST_F(SheetWindowTest, BoxesFillTheirOwnBackgroundAsTheWindowBeneathWouldPaintIt) {
+  addSymbol("TEST", 100, 3);
+  addSheet("TESTJAN", "TEST", "25/01/2007", {{"Market", 1000}, {"Future", -5}, {"Traded", 990}});
+  frmSheetList& w = open("TESTJAN");
+  QCoreApplication::processEvents();
+  const QImage filled = w.grab().toImage();
+  for (QLineEdit* b : w.findChildren<QLineEdit*>()) {
+    EXPECT_TRUE(b->autoFillBackground()) << b->objectName().toStdString();
+    b->setAutoFillBackground(false);
+  }
+  const QImage beneath = w.grab().toImage();
+  ASSERT_EQ(filled.size(), beneath.size());
+  EXPECT_TRUE(filled == beneath) << "a box's own fill differs from the window beneath it";
 }
 
 TEST_F(SheetWindowTest, OnlineSwitchAndIndexSheets) {
