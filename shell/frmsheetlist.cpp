@@ -1061,6 +1061,8 @@ void frmSheetList::RefreshTempSheet() {
 // Totals
 
 void frmSheetList::RefreshMainForm() {
+  // What the valuation just run wrote ahead holds for this refresh only, whatever becomes of it.
+  const std::optional<DeltaNeutralAhead> ahead = std::exchange(dnAhead_, std::nullopt);
   AppState& state = ctx_.state;
   const std::string key = sheetKey();
   TotalsInputs in;
@@ -1072,7 +1074,6 @@ void frmSheetList::RefreshMainForm() {
   in.InitMargin = value(txtInitMargin);
   in.LotSize = varLotSize;
   in.ExpMargin = varExpMargin;
-  const std::optional<DeltaNeutralAhead> ahead = std::exchange(dnAhead_, std::nullopt);
   if (ahead) in.ahead = &*ahead;
   // Steps 1 to 13 and the stored row of step 16, in the engine.
   const SheetTotals t = RefreshSheetTotals(state, key, in);
