@@ -27,6 +27,7 @@
 #include "frmsheetlist.h"
 #include "mainwindowbench.h"
 #include "metrics.h"
+#include "numbers.h"
 #include "ports.h"
 #include "sheettotals.h"
 #include "sheetvaluation.h"
@@ -112,9 +113,11 @@ class RefreshBench {
   // The engine's part of a tick alone: the valuation and the totals of the sheet, without the
   // window's boxes, grid and paint.
   void engineTick() {
-    RefreshSheetValuation(main_.state(), kKey, 0.10);
+    const SheetValuation v = RefreshSheetValuation(main_.state(), kKey, 0.10, true);
     TotalsInputs in;
+    in.Delta = toNumber(v.totals.Delta);
     in.LotSize = 250;
+    if (v.ahead) in.ahead = &*v.ahead;
     RefreshSheetTotals(main_.state(), kKey, in);
   }
 

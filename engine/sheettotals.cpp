@@ -211,8 +211,46 @@ SheetTotals ComputeSheetTotals(const TotalsInputs& in) {
   return t;
 }
 
+void RestoreDeltaNeutral(Database& db, const DeltaNeutralAhead& ahead) {
+  const StampNeutralWrites neutral(db);
+  Savepoint unit(db);
+  for (const auto& [rowid, value] : ahead.before) {
+    SQLite::Statement& u = db.cached("UPDATE [TempSheets] SET [DNeutral] = ? WHERE rowid = ?");
+    if (value) {
+      u.bind(1, *value);
+    } else {
+      u.bind(1);
+    }
+    u.bind(2, rowid);
+    u.exec();
+  }
+  unit.release();
+}
+
+namespace {
+
+SheetTotals refreshSheetTotals(AppState& state, const std::string& Sheet, TotalsInputs in);
+
+}  // namespace
+
 SheetTotals RefreshSheetTotals(AppState& state, const std::string& Sheet, TotalsInputs in) {
+  const DeltaNeutralAhead* ahead = in.ahead;
+  try {
+    return refreshSheetTotals(state, Sheet, std::move(in));
+  } catch (...) {
+    // Nothing of these totals is stored: neither are the quantities written ahead of them.
+    if (ahead) RestoreDeltaNeutral(state.db, *ahead);
+    throw;
+  }
+}
+
+namespace {
+
+SheetTotals refreshSheetTotals(AppState& state, const std::string& Sheet, TotalsInputs in) {
   Database& db = state.db;
+  // The strike rows hold the quantities of this very computation when the valuation wrote them
+  // ahead and nothing was written since.
+  const bool writtenAhead = in.ahead && db.shownStamp() == in.ahead->after;
   in.row = readStoredRow(db, Sheet);
   int64_t rows = 0;
   in.sums = readStrikeSums(db, Sheet, rows);
@@ -228,7 +266,7 @@ SheetTotals RefreshSheetTotals(AppState& state, const std::string& Sheet, Totals
   // 13. Delta-neutral quantity of each strike row, written where it changes. A quotient beyond
   // the whole-number range (a strike whose delta rounds to almost nothing) is stored as 0, like a
   // delta of 0; without strike sums only the rows of delta 0 take theirs.
-  {
+  if (!(writtenAhead && t.hasStrikeRows && t.DN == in.ahead->DN)) {
     static const HeldStatement u(
         "UPDATE [TempSheets] SET [DNeutral] = n.value FROM (SELECT rowid AS id, "
         "CASE WHEN [Delta] = 0 THEN 0 "
@@ -276,5 +314,7 @@ SheetTotals RefreshSheetTotals(AppState& state, const std::string& Sheet, Totals
   writes.release();
   return t;
 }
+
+}  // namespace
 
 }  // namespace quillon

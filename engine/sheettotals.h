@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "appstate.h"
 
@@ -37,6 +39,15 @@ struct StrikeSums {
   std::optional<double> delta;                                   // Units x Delta
 };
 
+// The strike rows' delta-neutral quantities as a valuation wrote them together with the legs, for
+// the totals that follow it (see RefreshSheetValuation): the sheet's quantity they were computed
+// from, where the data stood after that write, and the former quantity of each row it changed.
+struct DeltaNeutralAhead {
+  int32_t DN = 0;
+  ChangeStamp after;
+  std::vector<std::pair<int64_t, std::optional<int64_t>>> before;
+};
+
 // Everything the totals start from.
 struct TotalsInputs {
   StoredSheetInputs row;
@@ -46,6 +57,8 @@ struct TotalsInputs {
   double InitMargin = 0;  // the SPAN margin box
   double LotSize = 0;     // LotSize of the symbol
   double ExpMargin = 0;   // exposure-margin rate of the symbol, in percent
+  // The quantities the valuation just run wrote ahead, if it did.
+  const DeltaNeutralAhead* ahead = nullptr;
 };
 
 // The values written into the sheet's TempSheetList row, in the order of the statement.
@@ -83,7 +96,13 @@ SheetTotals ComputeSheetTotals(const TotalsInputs& in);
 // The totals of the sheet on its stored rows: reads them, computes, and writes the strike rows'
 // delta-neutral quantities and the stored row in one unit of work. `in`'s row and sums are read
 // here; its option totals, margin, lot size and rate come from the caller. A sheet without its
-// TempSheetList row is a failure.
+// TempSheetList row is a failure. With `ahead`, the strike rows already hold the quantities of
+// `ahead->DN`: while the data stand as that write left them and the sheet's quantity is the same,
+// they are left as they are; otherwise they are written as without it, and when the totals fail,
+// the rows `ahead` changed get their former quantities back, as if it had not written them.
 SheetTotals RefreshSheetTotals(AppState& state, const std::string& Sheet, TotalsInputs in);
+
+// Gives the rows `ahead` changed their former delta-neutral quantities, in one unit of work.
+void RestoreDeltaNeutral(Database& db, const DeltaNeutralAhead& ahead);
 
 }  // namespace quillon

@@ -6,6 +6,7 @@
 
 #include "appstate.h"
 #include "optionpricing.h"
+#include "sheettotals.h"
 
 namespace quillon {
 
@@ -45,6 +46,8 @@ struct SheetValuation {
   std::string Market, Days, CallIV, PutIV;
   std::vector<LegValuation> legs;
   OptionTotals totals;
+  // The delta-neutral quantities written with the legs, for the totals that follow.
+  std::optional<DeltaNeutralAhead> ahead;
 };
 
 // Values the call and the put leg of every strike, in the order given.
@@ -60,6 +63,13 @@ OptionTotals OptionTotalsOf(const std::optional<GreekSums>& sums);
 // into its row, in one unit of work; a leg the model cannot value keeps its row and sets panel 2
 // to "Invalid Option Pricing". `rate` is the sheet's interest rate as a fraction. A sheet without
 // its TempSheetList row is a failure.
-SheetValuation RefreshSheetValuation(AppState& state, const std::string& Sheet, double rate);
+// `totalsFollow`: the sheet's totals (RefreshSheetTotals) run right after, with nothing written in
+// between. Each strike row then takes its delta-neutral quantity in the same write as its leg,
+// computed from the legs being written as the totals will compute it (their sum of Units x Delta,
+// the box round trips, the stored Future and Equity), and `ahead` says so for the totals. Where it
+// cannot be computed so (a stored value that is no number, a sum or quantity beyond its range),
+// nothing is written ahead and the totals write the quantities.
+SheetValuation RefreshSheetValuation(AppState& state, const std::string& Sheet, double rate,
+                                     bool totalsFollow = false);
 
 }  // namespace quillon

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <utility>
 
 #include "aggregation.h"
 #include "carryforward.h"
@@ -1018,7 +1019,14 @@ void frmSheetList::RefreshFlexGrids() {
   if (!sheetKey().empty()) {
     try {
       if (boolRefreshTempSheet) {
-        RefreshTempSheet();
+        totalsFollow_ = boolRefreshMainForm;
+        try {
+          RefreshTempSheet();
+        } catch (...) {
+          totalsFollow_ = false;
+          throw;
+        }
+        totalsFollow_ = false;
         boolRefreshTempSheet = false;
       }
       if (boolRefreshMainForm) {
@@ -1041,7 +1049,8 @@ void frmSheetList::RefreshTempSheet() {
     state.app.MsgBox("First Load a Sheet", MsgButtons::OK);
     return;
   }
-  const SheetValuation v = RefreshSheetValuation(state, key, varIntRate);
+  SheetValuation v = RefreshSheetValuation(state, key, varIntRate, totalsFollow_);
+  dnAhead_ = std::move(v.ahead);
   setText(txtMarket, v.Market);
   setText(txtDays, v.Days);
   setText(txtCallIV, v.CallIV);
@@ -1057,6 +1066,8 @@ void frmSheetList::RefreshTempSheet() {
 // Totals
 
 void frmSheetList::RefreshMainForm() {
+  // What the valuation just run wrote ahead holds for this refresh only, whatever becomes of it.
+  const std::optional<DeltaNeutralAhead> ahead = std::exchange(dnAhead_, std::nullopt);
   AppState& state = ctx_.state;
   const std::string key = sheetKey();
   TotalsInputs in;
@@ -1068,6 +1079,7 @@ void frmSheetList::RefreshMainForm() {
   in.InitMargin = value(txtInitMargin);
   in.LotSize = varLotSize;
   in.ExpMargin = varExpMargin;
+  if (ahead) in.ahead = &*ahead;
   // Steps 1 to 13 and the stored row of step 16, in the engine.
   const SheetTotals t = RefreshSheetTotals(state, key, in);
   const std::pair<QLineEdit*, const std::string*> boxes[] = {

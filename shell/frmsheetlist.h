@@ -10,6 +10,7 @@
 
 #include "ports.h"
 #include "rowset.h"
+#include "sheettotals.h"
 #include "shellcontext.h"
 #include "strikegridmodel.h"
 #include "tradeloader.h"
@@ -161,6 +162,10 @@ class frmSheetList : public QWidget, public SheetWindow {
   std::array<std::string, 2> folders_;
   std::optional<bool> toggle_;
   std::string lastFailure_;
+  // While RefreshFlexGrids values the sheet with the totals right after: the strike rows' delta-
+  // neutral quantities are written with the legs, and what was written is kept for the totals.
+  bool totalsFollow_ = false;
+  std::optional<DeltaNeutralAhead> dnAhead_;
 
   // Valuation inputs of the sheet, read when it was opened.
   double varIntRate = 0;

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "numbers.h"
 #include "optionpricing.h"
+#include "quillonerror.h"
 #include "sheetstore.h"
 #include "sheettotals.h"
 #include "sheetvaluation.h"
@@ -216,12 +218,40 @@ void setMarket(Database& db, double market, double callIV) {
   u.exec();
 }
 
-class SheetRefreshWrites : public ::testing::TestWithParam<int> {};
+// The ticks run as the window runs them (`ahead`: the delta-neutral quantities written with the
+// legs, the totals told so) and without.
+class SheetRefreshWrites : public ::testing::TestWithParam<std::tuple<int, bool>> {};
+
+TotalsInputs totalsAfter(const SheetValuation& v) {
+  TotalsInputs in;
+  in.Delta = toNumber(v.totals.Delta);
+  in.Gamma = toNumber(v.totals.Gamma);
+  in.Vega = toNumber(v.totals.Vega);
+  in.Theta = toNumber(v.totals.Theta);
+  in.Rho = toNumber(v.totals.Rho);
+  in.LotSize = 50;
+  in.ExpMargin = 3;
+  if (v.ahead) in.ahead = &*v.ahead;
+  return in;
+}
+
+// Sets the Delta of the sheet's call of `strike`, a row without units: the sum of Units x Delta,
+// and so the sheet's delta-neutral quantity, stay as they are, but that row's quantity moves.
+void setUnitlessDelta(Database& db, double strike, double delta) {
+  SQLite::Statement u(db.sql(),
+                      "UPDATE [TempSheets] SET [Delta] = ? WHERE [Sheet] = ? AND [Strike] = ? "
+                      "AND [C_P] = 'CE' AND [Units] = 0");
+  u.bind(1, delta);
+  u.bind(2, kSheet);
+  u.bind(3, strike);
+  ASSERT_EQ(u.exec(), 1);
+}
 
 TEST_P(SheetRefreshWrites, LeaveWhatThePlainStatementsLeave) {
+  const auto [strikes, ahead] = GetParam();
   TestInstallation engine, reference;
-  fill(engine.db, GetParam());
-  fill(reference.db, GetParam());
+  fill(engine.db, strikes);
+  fill(reference.db, strikes);
   expectSameTables(engine.db, reference.db, "filled");
 
   // Three ticks: the first values every row, the second moves the market and the call
@@ -230,31 +260,56 @@ TEST_P(SheetRefreshWrites, LeaveWhatThePlainStatementsLeave) {
   for (const auto& [market, callIV] : ticks) {
     setMarket(engine.db, market, callIV);
     setMarket(reference.db, market, callIV);
-    const SheetValuation v = RefreshSheetValuation(engine.state, kSheet, 0.10);
+    const SheetValuation v = RefreshSheetValuation(engine.state, kSheet, 0.10, ahead);
     referenceValuation(reference.state, 0.10);
     const std::string step = "market " + std::to_string(market);
-    expectSameTables(engine.db, reference.db, step + ", valuation");
+    // Written ahead, the quantities differ from the reference's until its totals are written.
+    if (!ahead) {
+      expectSameTables(engine.db, reference.db, step + ", valuation");
+    }
+    ASSERT_EQ(v.ahead.has_value(), ahead) << step;
     // The unvalued strike says so on the status bar.
     EXPECT_EQ(engine.app.status[2], "Invalid Option Pricing");
 
-    TotalsInputs in;
-    in.Delta = toNumber(v.totals.Delta);
-    in.Gamma = toNumber(v.totals.Gamma);
-    in.Vega = toNumber(v.totals.Vega);
-    in.Theta = toNumber(v.totals.Theta);
-    in.Rho = toNumber(v.totals.Rho);
-    in.LotSize = 50;
-    in.ExpMargin = 3;
-    const SheetTotals t = RefreshSheetTotals(engine.state, kSheet, in);
+    const int64_t before = engine.db.totalChanges();
+    const SheetTotals t = RefreshSheetTotals(engine.state, kSheet, totalsAfter(v));
     ASSERT_TRUE(t.hasStrikeRows);
+    // Written ahead, the totals write their stored row (and its record of changes) alone.
+    if (ahead) {
+      EXPECT_LE(engine.db.totalChanges() - before, 2) << step;
+    }
     referenceTotalsWrites(reference.db, t);
     expectSameTables(engine.db, reference.db, step + ", totals");
   }
+
+  // A write between the valuation and its totals that leaves the sheet's quantity as it is: the
+  // row it changed still gets its quantity.
+  setMarket(engine.db, 3990, 25);
+  setMarket(reference.db, 3990, 25);
+  const SheetValuation v = RefreshSheetValuation(engine.state, kSheet, 0.10, ahead);
+  referenceValuation(reference.state, 0.10);
+  setUnitlessDelta(engine.db, 3850, 12.5);
+  setUnitlessDelta(reference.db, 3850, 12.5);
+  const SheetTotals t = RefreshSheetTotals(engine.state, kSheet, totalsAfter(v));
+  referenceTotalsWrites(reference.db, t);
+  expectSameTables(engine.db, reference.db, "a write in between, totals");
+
+  // Totals that fail (a lot size of 0) store nothing, the quantities written ahead included.
+  setMarket(engine.db, 4030, 25);
+  setMarket(reference.db, 4030, 25);
+  const SheetValuation failing = RefreshSheetValuation(engine.state, kSheet, 0.10, ahead);
+  referenceValuation(reference.state, 0.10);
+  TotalsInputs noLot = totalsAfter(failing);
+  noLot.LotSize = 0;
+  EXPECT_THROW(RefreshSheetTotals(engine.state, kSheet, noLot), QuillonError);
+  expectSameTables(engine.db, reference.db, "failed totals");
 }
 
 // 6 strikes stay below the row count where the triggers go off, the other ladder is above it.
-INSTANTIATE_TEST_SUITE_P(Ladders, SheetRefreshWrites,
-                         ::testing::Values(6, static_cast<int>(kRowsWorthTriggersOff / 2 + 10)));
+INSTANTIATE_TEST_SUITE_P(
+    Ladders, SheetRefreshWrites,
+    ::testing::Combine(::testing::Values(6, static_cast<int>(kRowsWorthTriggersOff / 2 + 10)),
+                       ::testing::Bool()));
 
 TEST(SheetRefreshStamp, APriceTickLeavesTheChangeStampAndAPostingDoesNot) {
   TestInstallation t;

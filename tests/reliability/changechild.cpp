@@ -293,10 +293,13 @@ class RandomSteps {
     StoreSheetMarket(state_, key, 1000 + static_cast<double>(rng_() % 400000) / 100.0);
     std::optional<TriggerSwitch> off;
     if (rng_() % 2) off.emplace(state_.db, false);
-    const SheetValuation v = RefreshSheetValuation(state_, key, 0.1);
+    // Half the ticks as the window makes them: the delta-neutral quantities written with the legs.
+    const bool ahead = rng_() % 2 != 0;
+    const SheetValuation v = RefreshSheetValuation(state_, key, 0.1, ahead);
     TotalsInputs in;
     in.Delta = toNumber(v.totals.Delta);
     in.LotSize = 50;
+    if (v.ahead) in.ahead = &*v.ahead;
     RefreshSheetTotals(state_, key, in);
     return off ? "refresh, triggers off" : "refresh";
   }
