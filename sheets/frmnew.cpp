@@ -169,7 +169,15 @@ frmNew::frmNew(ShellContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) 
   comSymbol_->lineEdit()->selectAll();
 }
 
-frmNew::~frmNew() = default;
+frmNew::~frmNew() {
+  // The window's boxes are deleted after this part of it: a focus change among them then (the
+  // active window closing) must not reach its handlers.
+  for (QObject* box :
+       {static_cast<QObject*>(comSymbol_), static_cast<QObject*>(comSymbol_->lineEdit()),
+        static_cast<QObject*>(comMonth_), static_cast<QObject*>(comYear_)}) {
+    box->disconnect(this);
+  }
+}
 
 bool frmNew::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
