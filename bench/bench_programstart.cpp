@@ -137,19 +137,8 @@ int runProgram(int argc, char** argv) {
 // A book of 1,000,000 saved trades in 20 sheets, 1,000 unsaved trades in the working copies, and
 // the user of the login.
 void writeBook(const std::string& folder, int trades = kTrades) {
-  const Installation inst = Installation::inFolder(folder);
-  bench::SilentPort port;
-  Database db(inst.databasePath, folder);
-  clsLog log(folder);
-  log.FileName(folder + "/LogQUILLON2007.txt");
-  AppState state(db, log, port, folder);
-  db.exec("BEGIN");
-  bench::writeYearOfTrades(db, trades);
-  db.exec("COMMIT");
-  if (!SaveAllSheets(state)) std::_Exit(2);
-  bench::addDaysTrades(db, "14/01/2007", 10000000);
-  UserPasswords(db).CreateFirstUser(kUser, kPassword);
-  db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  bench::writeSavedYear(folder, Installation::inFolder(folder).databasePath, trades,
+                        [](Database& db) { UserPasswords(db).CreateFirstUser(kUser, kPassword); });
 }
 
 struct Start {
@@ -208,20 +197,12 @@ Start startProgram(const std::string& self, const std::string& folder) {
 std::string selfPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
 
 void BM_ProgramStart1M(benchmark::State& st) {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "quillon-bench-XXXXXX").string();
-  const std::string folder = ::mkdtemp(tmpl.data());
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    writeBook(folder);
-    std::_Exit(0);
-  }
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
+  const auto written = bench::writtenByChild([](const std::string& f) { writeBook(f); });
+  if (!written) {
     st.SkipWithError("the trade book could not be written");
     return;
   }
+  const std::string& folder = *written;
   const Installation inst = Installation::inFolder(folder);
   const std::string self = selfPath();
   const bench::LogWatch log(inst.logPath);

@@ -34,34 +34,16 @@ constexpr int kTrades = 1000000;
 constexpr int kStarts = 20;
 
 void writeBook(const std::string& folder) {
-  bench::SilentPort port;
-  Database db(folder + "/Masters/QUILLON2007.db", folder);
-  clsLog log(folder);
-  log.FileName(folder + "/LogQUILLON2007.txt");
-  AppState state(db, log, port, folder);
-  db.exec("BEGIN");
-  bench::writeYearOfTrades(db, kTrades);
-  db.exec("COMMIT");
-  if (!SaveAllSheets(state)) std::_Exit(2);
-  bench::addDaysTrades(db, "14/01/2007", 10000000);
-  db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  bench::writeSavedYear(folder, folder + "/Masters/QUILLON2007.db", kTrades);
 }
 
 void BM_StartupRecordCheck1M(benchmark::State& st) {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "quillon-bench-XXXXXX").string();
-  const std::string folder = ::mkdtemp(tmpl.data());
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    writeBook(folder);
-    std::_Exit(0);
-  }
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
+  const auto written = bench::writtenByChild(writeBook);
+  if (!written) {
     st.SkipWithError("the trade book could not be written");
     return;
   }
+  const std::string& folder = *written;
   const std::string path = folder + "/Masters/QUILLON2007.db";
   using Clock = std::chrono::steady_clock;
   double slowest = 0;

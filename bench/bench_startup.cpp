@@ -53,34 +53,16 @@ double peakResidentMb() {
 // Writes an installation whose saved tables hold a year of 1,000,000 trades and whose working
 // copies hold the same and a day of 1,000 trades the last session did not save.
 void writeBook(const std::string& folder) {
-  SilentPort port;
-  Database db(folder + "/Masters/QUILLON2007.db", folder);
-  clsLog log(folder);
-  log.FileName(folder + "/LogQUILLON2007.txt");
-  AppState state(db, log, port, folder);
-  db.exec("BEGIN");
-  writeYearOfTrades(db, kTrades);
-  db.exec("COMMIT");
-  if (!SaveAllSheets(state)) std::_Exit(2);
-  addDaysTrades(db, "14/01/2007", 10000000);
-  db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  bench::writeSavedYear(folder, folder + "/Masters/QUILLON2007.db", kTrades);
 }
 
 void BM_StartAndSave1M(benchmark::State& st) {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "quillon-bench-XXXXXX").string();
-  const std::string folder = ::mkdtemp(tmpl.data());
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    writeBook(folder);
-    std::_Exit(0);
-  }
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
+  const auto written = bench::writtenByChild(writeBook);
+  if (!written) {
     st.SkipWithError("the trade book could not be written");
     return;
   }
+  const std::string& folder = *written;
 
   using Clock = std::chrono::steady_clock;
   const auto seconds = [](Clock::time_point from) {

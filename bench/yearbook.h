@@ -1,11 +1,21 @@
 #pragma once
 
 #include <SQLiteCpp/Statement.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
+#include "appstate.h"
 #include "benchbook.h"
+#include "clslog.h"
 #include "database.h"
+#include "saving.h"
+#include "silentport.h"
 
 namespace quillon::bench {
 
@@ -74,6 +84,46 @@ inline void addDaysTrades(Database& db, const std::string& day, int tradeNoBase)
   q.bind(1, day);
   q.bind(2, tradeNoBase);
   q.exec();
+}
+
+// Writes in `folder` the installation of a trader's year, its database at `databasePath`: the
+// saved tables hold `trades` trades and the working copies the same and a day of 1,000 trades the
+// last session did not save. `more` adds what else a benchmark's book needs before the log is
+// checkpointed.
+inline void writeSavedYear(const std::string& folder, const std::string& databasePath, int trades,
+                           const std::function<void(Database&)>& more = {}) {
+  SilentPort port;
+  Database db(databasePath, folder);
+  clsLog log(folder);
+  log.FileName(folder + "/LogQUILLON2007.txt");
+  AppState state(db, log, port, folder);
+  db.exec("BEGIN");
+  writeYearOfTrades(db, trades);
+  db.exec("COMMIT");
+  if (!SaveAllSheets(state)) std::_Exit(2);
+  addDaysTrades(db, "14/01/2007", 10000000);
+  if (more) more(db);
+  db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+// A new temporary folder with what `write` writes in it, written by a child process so that the
+// benchmark's own memory holds nothing of the writing; nothing when the child failed.
+inline std::optional<std::string> writtenByChild(
+    const std::function<void(const std::string& folder)>& write) {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "quillon-bench-XXXXXX").string();
+  const std::string folder = ::mkdtemp(tmpl.data());
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    write(folder);
+    std::_Exit(0);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    return std::nullopt;
+  }
+  return folder;
 }
 
 }  // namespace quillon::bench
