@@ -138,7 +138,7 @@ bool AlreadyLoaded(Database& db, const std::string& sheet, const TradeRecord& r)
   return found;
 }
 
-bool LoadedTrades::inTransaction() { return sqlite3_get_autocommit(db_.sql().getHandle()) == 0; }
+bool LoadedTrades::inTransaction() { return db_.inUnitOfWork(); }
 
 void LoadedTrades::forget() {
   asked_ = 0;

@@ -1,7 +1,6 @@
 #include "tradeloader.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <memory>
@@ -431,7 +430,7 @@ void loadFile(AppState& state, const std::string& FileName, TradeFileReader& rea
       memo->resumeAt = resumeAt;
       // The lines' states hold until anything writes to the database: not when another handler
       // wrote while a box waited, nor inside a caller's unit of work, which may still be undone.
-      if (!run.othersWrote && sqlite3_get_autocommit(state.db.sql().getHandle()) != 0) {
+      if (!run.othersWrote && !state.db.inUnitOfWork()) {
         memo->stamp = state.db.changeStamp();
       }
     }

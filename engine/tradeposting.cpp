@@ -1,7 +1,6 @@
 #include "tradeposting.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
-#include <sqlite3.h>
 
 #include <array>
 #include <cmath>
@@ -96,8 +95,6 @@ const HeldStatement kSheetSymbol("SELECT [Symbol] FROM [TempSheetList] WHERE [Sh
 const HeldStatement kFirstOfSymbol(
     "SELECT [Sheet] FROM [TempSheetList] WHERE [Symbol] = ? ORDER BY [ExpSort], [Symbol] LIMIT 1");
 
-bool inTransaction(Database& db) { return sqlite3_get_autocommit(db.sql().getHandle()) == 0; }
-
 // One trade's writes as one unit of work. Alone, a savepoint: released when every step ran,
 // rolled back otherwise. In a load's batch (see PostingBatch), the order of the writes keeps the
 // trade whole; a trade that fails after a write while the load's transaction still stands is
@@ -106,7 +103,7 @@ class TradeUnit {
  public:
   explicit TradeUnit(AppState& state)
       : db_(state.db),
-        batch_(state.postingBatch != nullptr && inTransaction(state.db) ? state.postingBatch
+        batch_(state.postingBatch != nullptr && state.db.inUnitOfWork() ? state.postingBatch
                                                                         : nullptr) {
     if (!batch_) openSavepoint();
   }
@@ -122,7 +119,7 @@ class TradeUnit {
         db_.cached(kReleasePosting).exec();
       } catch (...) {
       }
-    } else if (batch_ && written_ && inTransaction(db_)) {
+    } else if (batch_ && written_ && db_.inUnitOfWork()) {
       batch_->markTorn();
     }
   }
@@ -393,7 +390,7 @@ void PostingBatch::writeHeld() {
   auto& sheets = held_->sheets;
   if (sheets.empty()) return;
   Database& db = state_.db;
-  if (!inTransaction(db)) {
+  if (!db.inUnitOfWork()) {
     sheets.clear();
     return;
   }
