@@ -7,6 +7,7 @@
 
 #include "database.h"
 #include "expenses.h"
+#include "sheettotals.h"
 #include "simulation.h"
 
 namespace quillon {
@@ -113,7 +114,16 @@ RowSet ReadReportTable(AppState& state, ReportTable table, const ReportScope& sc
   SQLite::Statement q(state.db.sql(), sql);
   q.bind(1, scope.allSheets ? 1 : 0);
   q.bind(2, scope.sheet);
-  return readRowSet(q);
+  RowSet rows = readRowSet(q);
+  if (table == ReportTable::TempSheetList) {
+    const int balance = rows.column("Balance");
+    const int expense = rows.column("Expense");
+    const int net = rows.column("NetBalance");
+    for (std::vector<CellValue>& row : rows.rows) {
+      row[net] = SheetNetBalance(cellNumber(row[balance]), cellNumber(row[expense]));
+    }
+  }
+  return rows;
 }
 
 }  // namespace quillon

@@ -46,7 +46,9 @@ enum class ReportTable { TempSheetList, TempSheet, TempSim, TempExp };
 
 // The rows of `table` for the scope's sheets, in the order of the sheets (expiry, symbol, key)
 // and, within a sheet, as they were written; a linked table's rows only for sheets that exist.
-// The sheet key reaches the statement as a bound value.
+// The sheet key reaches the statement as a bound value. TempSheetList's NetBalance is the
+// sheet's net balance as its window computes it from the row's Balance and Expense
+// (SheetNetBalance), not the stored column, which the totals never write.
 RowSet ReadReportTable(AppState& state, ReportTable table, const ReportScope& scope);
 
 }  // namespace quillon

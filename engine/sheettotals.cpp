@@ -93,6 +93,10 @@ StrikeSums readStrikeSums(Database& db, const std::string& Sheet, int64_t& rows)
 
 }  // namespace
 
+int64_t SheetNetBalance(double balance, double expenseTotal) {
+  return int64_t{whole(balance)} - whole(expenseTotal);
+}
+
 SheetTotals ComputeSheetTotals(const TotalsInputs& in) {
   const StoredSheetInputs& row = in.row;
   const StrikeSums& s = in.sums;
@@ -150,7 +154,7 @@ SheetTotals ComputeSheetTotals(const TotalsInputs& in) {
   // 9. Expenses and net balance.
   t.ExpTotal = wholeText(checked32(int64_t{whole(value(t.ExpFuture))} + whole(value(t.ExpEquity)) +
                                    whole(value(t.ExpOption))));
-  t.NetBalance = wholeText(checked32(int64_t{whole(value(t.Balance))} - whole(value(t.ExpTotal))));
+  t.NetBalance = wholeText(checked32(SheetNetBalance(value(t.Balance), value(t.ExpTotal))));
   // 10. Option units.
   t.CallLong = sumOr0(s.callLong, 1);
   t.CallShort = sumOr0(s.callShort, 1);

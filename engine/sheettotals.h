@@ -89,6 +89,11 @@ struct SheetTotals {
   bool hasStrikeRows = false;
 };
 
+// The net balance the sheet window shows: whole(balance) - whole(expense total). The stored row
+// keeps none (its NetBalance column stays as the sheet was created), so whatever prints a sheet's
+// net balance computes it here from the stored Balance and Expense.
+int64_t SheetNetBalance(double balance, double expenseTotal);
+
 // The totals of one sheet. Fails (and computes nothing) on a whole number beyond 32 bits and on a
 // lot size of 0.
 SheetTotals ComputeSheetTotals(const TotalsInputs& in);

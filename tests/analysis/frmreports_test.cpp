@@ -14,6 +14,7 @@
 #include "numbers.h"
 #include "reportlayouts.h"
 #include "reportstestsupport.h"
+#include "sheettotals.h"
 
 namespace quillon {
 namespace {
@@ -31,7 +32,6 @@ struct ReportsWindow : test::ReportsFixture {
     setSheet("NIFTYJAN", "Traded", 3490);
     setSheet("NIFTYJAN", "Balance", 1500);
     setSheet("NIFTYJAN", "Expense", 21);
-    setSheet("NIFTYJAN", "NetBalance", 1479);
     setSheet("RELIANCEJAN", "Market", 1510);
     setSheet("RELIANCEJAN", "Balance", -200);
     setSheet("O'REILLYFEB", "Market", 505);
@@ -162,8 +162,8 @@ TEST(frmReports, EachReportPrintsTheFiguresOfItsTables) {
        ReportKind::SheetSummaryOnePage,
        {"Tarnwell : Sheet Summury Report", "NIFTYJAN", "RELIANCEJAN", "O'REILLYFEB", "3512.25",
         "1510.00", "1479.00", "-200.00",
-        // Balance total 1500 - 200 = 1300.
-        "1300.00"}},
+        // Balance total 1500 - 200 = 1300; net balance total (1500 - 21) + (-200 - 0) = 1279.
+        "1300.00", "1279.00"}},
       {"optSheetSummary",
        ReportKind::SheetSummary,
        {"Tarnwell : Sheet Summury Report", "Symbol : NIFTY", "Symbol : RELIANCE", "Group Total",
@@ -216,6 +216,97 @@ TEST(frmReports, EachReportPrintsTheFiguresOfItsTables) {
     std::ofstream(laidOut, std::ios::binary)
         << frmReportViewer::find(c.kind)->document().plainText().toStdString();
     EXPECT_TRUE(test::MatchesGolden(laidOut, std::string("reports/") + c.option + ".txt"));
+  }
+}
+
+// The lines of a laid-out report (one table cell a line) and the line `offset` lines after the
+// first that reads `label`.
+std::string lineAfter(const std::string& text, const std::string& label, std::size_t offset) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1) {
+    lines.push_back(text.substr(from, end - from));
+  }
+  lines.push_back(text.substr(from));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] == label) return i + offset < lines.size() ? lines[i + offset] : "(past the end)";
+  }
+  return "(no " + label + ")";
+}
+
+// The sheet report and both summaries print each sheet's net balance as its window shows it,
+// from the balance and the expenses its totals stored; the group and report totals add them.
+TEST(frmReports, TheNetBalanceIsTheSheetWindowsBalanceLessItsExpenses) {
+  ReportsWindow f;
+  // NIFTYJAN's charges so far: 1800 on its futures, 21 on its options.
+  f.setSheet("NIFTYJAN", "ExpFuture", 1800);
+  f.setSheet("NIFTYJAN", "ExpOptions", 21);
+  TotalsInputs in;
+  in.LotSize = 50;
+  const SheetTotals totals = RefreshSheetTotals(f.t.state, "NIFTYJAN", in);
+  // Premium -(100 x 12.50 - 50 x 30) = 250, the call worth 1525, the put -1100, the future
+  // whole((3512.25 - 3490) x 50) = 1112: a balance of 1787 less 1821 of expenses.
+  ASSERT_EQ(totals.Balance, "1787");
+  ASSERT_EQ(totals.ExpTotal, "1821");
+  ASSERT_EQ(totals.NetBalance, "-34");
+
+  // A cell: the line `offset` lines after the line `label`, and what it reads. The summaries' Net
+  // Balance is their 14th column, 13 lines after a row's first cell.
+  struct Cell {
+    std::string label;
+    std::size_t offset;
+    std::string expected;
+  };
+  constexpr std::size_t kNet = 13;
+  struct Case {
+    const char* option;
+    ReportKind kind;
+    std::vector<Cell> cells;
+  };
+  const std::vector<Case> cases = {
+      {"optSheetReport",
+       ReportKind::SheetReport,
+       {{"Sheet : NIFTYJAN", 2,
+         "Future : 50.00 @ 3490.00    Equity : 0.00 @ 0.00    Balance : 1787.00    Expense : "
+         "1821.00    Net Balance : -34.00"},
+        {"Sheet : RELIANCEJAN", 2,
+         "Future : 0.00 @ 0.00    Equity : 0.00 @ 0.00    Balance : -200.00    Expense : 0.00    "
+         "Net Balance : -200.00"},
+        {"Sheet : O'REILLYFEB", 2,
+         "Future : 0.00 @ 0.00    Equity : 0.00 @ 0.00    Balance : 0.00    Expense : 0.00    "
+         "Net Balance : 0.00"}}},
+      {"optSheetSummaryOnePage",
+       ReportKind::SheetSummaryOnePage,
+       {{"NIFTYJAN", kNet, "-34.00"},
+        {"RELIANCEJAN", kNet, "-200.00"},
+        {"O'REILLYFEB", kNet, "0.00"},
+        {"Total : ", kNet, "-234.00"}}},
+      {"optSheetSummary",
+       ReportKind::SheetSummary,
+       {{"NIFTYJAN", kNet, "-34.00"},
+        {"Group Total : ", kNet, "-34.00"},
+        {"RELIANCEJAN", kNet, "-200.00"},
+        // The RELIANCE group's total row: after the group's 16 headings and its one sheet's row.
+        {"Symbol : RELIANCE", 1 + 16 + 16 + kNet, "-200.00"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    f.open();
+    f.choose("optAllSheets");
+    f.choose(c.option);
+    f.ok();
+    frmReportViewer* viewer = frmReportViewer::find(c.kind);
+    ASSERT_NE(viewer, nullptr);
+    const std::string text = viewer->document().plainText().toStdString();
+    for (const Cell& cell : c.cells) {
+      EXPECT_EQ(lineAfter(text, cell.label, cell.offset), cell.expected) << cell.label << "\n"
+                                                                         << text;
+    }
+    if (c.kind == ReportKind::SheetSummary) {
+      // The grand total's Net Balance cell: its heading, then the sum over the three groups.
+      EXPECT_NE(text.find("\nNet Balance\n-234.00\n"), std::string::npos) << text;
+    }
+    delete f.w.data();
   }
 }
 
