@@ -1,6 +1,7 @@
 # The two set-up commands of a fresh Debian 12 machine:
-#   make run    installs what is missing, builds, starts QUILLON2007 on $QUILLON_HOME
-#   make test   installs what is missing, builds, runs the tests
+#   make run    installs what is missing, builds the program and the tools of the README's first
+#               session (no test, no benchmark), starts QUILLON2007 on $QUILLON_HOME
+#   make test   installs what is missing, builds everything, runs the tests
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
@@ -8,7 +9,7 @@ QUILLON_HOME ?= $(HOME)/.local/share/Tarnwell/QUILLON
 JOBS ?= $(shell nproc)
 SHELL := /bin/bash
 
-.PHONY: all setup configure build run test bench sanitize fuzz clean
+.PHONY: all setup configure build build-app run test bench sanitize fuzz clean
 
 all: build
 
@@ -21,7 +22,13 @@ configure: setup
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program (which puts the stand-in SPAN calculator `spancalc` beside itself) and the trade-file
+# generator and price server of the README's first session.
+APP_TARGETS = quillon2007 tradefilegen priceserver
+build-app: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(APP_TARGETS)
+
+run: build-app
 	QUILLON_HOME="$(QUILLON_HOME)" $(BUILD)/app/quillon2007
 
 test: build

@@ -274,7 +274,10 @@ void runArrivals(benchmark::State& st, bool realWindows, const char* metric) {
     }
     ms.push_back(t);
   }
-  if (bench.boxes() != 0) st.SkipWithError("a message box was shown");
+  if (bench.boxes() != 0) {
+    st.SkipWithError("a message box was shown");
+    return;
+  }
   if (const std::string e = bench.logged(); !e.empty()) {
     st.SkipWithError(e.c_str());
     return;

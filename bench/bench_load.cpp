@@ -445,6 +445,7 @@ void BM_TimedTick(benchmark::State& st) {
     st.PauseTiming();
     if (inst.trades() != before + 10 || inst.port.boxes != 0 || inst.logged()) {
       st.SkipWithError("the tick did not book the 10 new records");
+      return;
     }
     st.ResumeTiming();
   }

@@ -1,5 +1,6 @@
 // The net position over the year's book (all of it, and one day of it), its workbook export of
 // 10,000 rows through the real window, and the sheet report of a 200-strike sheet rendered to PDF.
+// Every book is opened by the program's own main window, whose log each benchmark watches.
 #include <SQLiteCpp/Statement.h>
 
 #include <QApplication>
@@ -12,11 +13,10 @@
 #include <vector>
 
 #include "appstate.h"
-#include "benchmain.h"
-#include "clslog.h"
 #include "database.h"
 #include "frmnetposition.h"
 #include "gridhelpers.h"
+#include "mainwindowbench.h"
 #include "metrics.h"
 #include "netposition.h"
 #include "reportlayouts.h"
@@ -24,15 +24,12 @@
 #include "shellcontext.h"
 #include "silentport.h"
 #include "windowbenchmain.h"
-#include "windowlaunchers.h"
 #include "yearbook.h"
 
 namespace {
 
 using namespace quillon;
 using bench::SilentPort;
-
-using bench::BenchMain;
 
 // The clock of the benchmarks: 10/05/2006, a day of the generated year.
 DateTime benchNow() {
@@ -42,73 +39,72 @@ DateTime benchNow() {
   return t;
 }
 
-// An installation in a temporary folder, filled by `fill` in one transaction.
+// The program's main window started over an installation in a temporary folder, its working copy
+// then filled by `fill` in one transaction.
 class Book {
  public:
   template <typename Fill>
   explicit Book(Fill fill) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "quillon-bench-XXXXXX").string();
-    folder_ = ::mkdtemp(tmpl.data());
-    db_ = std::make_unique<Database>(folder_ + "/Masters/QUILLON2007.db", folder_);
-    log_ = std::make_unique<clsLog>(folder_);
-    log_->FileName(folder_ + "/LogQUILLON2007.txt");
-    state_ = std::make_unique<AppState>(*db_, *log_, port_, folder_, benchNow);
-    ctx_ = std::make_unique<ShellContext>(ShellContext{*state_, launchers_, main_});
-    db_->exec("BEGIN");
-    fill(*db_);
-    db_->exec("COMMIT");
+    main_.start(port_, benchNow);
+    Savepoint sp(main_.state().db);
+    fill(main_.state().db);
+    sp.release();
   }
-  ~Book() {
-    ctx_.reset();
-    state_.reset();
-    log_.reset();
-    db_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
-  AppState& state() { return *state_; }
-  ShellContext& ctx() { return *ctx_; }
-  std::string file(const std::string& name) const { return folder_ + "/" + name; }
+  AppState& state() { return main_.state(); }
+  ShellContext& ctx() { return main_.context(); }
+  QWidget* owner() { return main_.context().main.mainWidget(); }
+  std::string file(const std::string& name) const { return main_.folder() + "/" + name; }
+  // The first error the program logged since before its start; empty when it logged none.
+  std::string logged() const { return main_.logged(); }
 
  private:
-  std::string folder_;
   SilentPort port_;
-  BenchMain main_;
-  NoWindowLaunchers launchers_;
-  std::unique_ptr<Database> db_;
-  std::unique_ptr<clsLog> log_;
-  std::unique_ptr<AppState> state_;
-  std::unique_ptr<ShellContext> ctx_;
+  bench::MainWindowBench main_;
 };
 
+// Times each run of `run` and records the median under `metric`; a run that failed (`run` skipped
+// the benchmark with its error) or an error the program logged records no figure.
 template <typename Run>
-void measure(benchmark::State& st, const char* metric, Run run) {
+void measure(benchmark::State& st, const Book& book, const char* metric, Run run) {
   std::vector<double> ms;
   for (auto _ : st) {
     const auto t0 = std::chrono::steady_clock::now();
     run();
     ms.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    if (st.error_occurred()) return;
+  }
+  if (const std::string e = book.logged(); !e.empty()) {
+    st.SkipWithError(e.c_str());
+    return;
   }
   std::sort(ms.begin(), ms.end());
   if (!ms.empty()) bench::Metrics::of().set(metric, ms[ms.size() / 2], "ms");
 }
 
-Book& yearBook() {
-  static Book book([](Database& db) { bench::writeYearOfTrades(db, 1000000); });
+// The year's book, kept from run to run; let go before the application ends.
+std::unique_ptr<Book>& yearBookSlot() {
+  static std::unique_ptr<Book> book;
   return book;
+}
+
+Book& yearBook() {
+  auto& book = yearBookSlot();
+  if (!book)
+    book = std::make_unique<Book>([](Database& db) { bench::writeYearOfTrades(db, 1000000); });
+  return *book;
 }
 
 void BM_NetPositionYear(benchmark::State& st) {
   Book& book = yearBook();
-  measure(st, "net_position_1m_trades_ms", [&] {
+  measure(st, book, "net_position_1m_trades_ms", [&] {
     if (!BuildNetPosition(book.state(), "01/01/2006", "31/12/2006")) st.SkipWithError("failed");
   });
 }
 
 void BM_NetPositionOneDay(benchmark::State& st) {
   Book& book = yearBook();
-  measure(st, "net_position_one_day_ms", [&] {
+  measure(st, book, "net_position_one_day_ms", [&] {
     if (!BuildNetPosition(book.state(), "10/05/2006", "10/05/2006")) st.SkipWithError("failed");
   });
 }
@@ -136,10 +132,13 @@ void tenThousandRows(Database& db) {
 
 void BM_Export10k(benchmark::State& st) {
   Book book(tenThousandRows);
-  frmNetPosition window(book.ctx());  // builds today's net position as it opens
-  if (window.grid().Rows() != 10003) st.SkipWithError("not 10,000 rows");
+  frmNetPosition window(book.ctx(), book.owner());  // builds today's net position as it opens
+  if (window.grid().Rows() != 10003) {
+    st.SkipWithError("not 10,000 rows");
+    return;
+  }
   const std::string path = book.file("np.xlsx");
-  measure(st, "export_10k_rows_ms", [&] { window.ExportNetPositionToExcel(path); });
+  measure(st, book, "export_10k_rows_ms", [&] { window.ExportNetPositionToExcel(path); });
 }
 
 // One sheet of 200 strikes, every call and put open.
@@ -161,7 +160,7 @@ void BM_SheetReport200(benchmark::State& st) {
   PrepareReport(book.state(), ReportKind::SheetReport, scope);
   const std::string path = book.file("report.pdf");
   int pages = 0;
-  measure(st, "report_sheet_200_strikes_ms", [&] {
+  measure(st, book, "report_sheet_200_strikes_ms", [&] {
     const auto document = renderReport(book.state(), ReportKind::SheetReport, scope);
     pages = document->pageCount();
     try {
@@ -180,4 +179,6 @@ BENCHMARK(BM_SheetReport200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
-QUILLON_WINDOW_BENCHMARK_MAIN()
+int main(int argc, char** argv) {
+  return quillon::bench::RunWindowBenchmarks(argc, argv, [] { yearBookSlot().reset(); });
+}

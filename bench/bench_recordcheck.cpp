@@ -64,7 +64,10 @@ void BM_StartupRecordCheck1M(benchmark::State& st) {
   }
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
-  if (!kept) st.SkipWithError("the check did not keep the record of the book's own file");
+  if (!kept) {
+    st.SkipWithError("the check did not keep the record of the book's own file");
+    return;
+  }
   bench::Metrics::of().set("startup_record_check_1m_trades_ms", slowest, "ms");
 }
 BENCHMARK(BM_StartupRecordCheck1M)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -87,14 +87,20 @@ int64_t rows(Database& db, const char* key) {
   return q.getColumn(0).getInt64();
 }
 
-template <typename Run>
-void measure(benchmark::State& st, const char* metric, Run run) {
+// Times each run of `run` and records the median under `metric`, unless `done` finds that the runs
+// did not fill what they should.
+template <typename Run, typename Done>
+void measure(benchmark::State& st, const char* metric, Run run, Done done) {
   std::vector<double> ms;
   for (auto _ : st) {
     const auto t0 = std::chrono::steady_clock::now();
     run();
     ms.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  if (!done()) {
+    st.SkipWithError("not 100 rows");
+    return;
   }
   std::sort(ms.begin(), ms.end());
   if (!ms.empty()) bench::Metrics::of().set(metric, ms[ms.size() / 2], "ms");
@@ -103,18 +109,19 @@ void measure(benchmark::State& st, const char* metric, Run run) {
 // 100 levels: 1910 .. 2900 around 2400.
 void BM_SimOneSheet(benchmark::State& st) {
   SimulationBook book(1);
-  measure(st, "sim_400_open_rows_100_levels_ms",
-          [&book] { FillSimMin(book.state(), "NIFTYJAN", 2400, 10, 50, 49, "MANUAL"); });
-  if (rows(book.db(), "NIFTYJAN") != 100) st.SkipWithError("not 100 rows");
+  measure(
+      st, "sim_400_open_rows_100_levels_ms",
+      [&book] { FillSimMin(book.state(), "NIFTYJAN", 2400, 10, 50, 49, "MANUAL"); },
+      [&book] { return rows(book.db(), "NIFTYJAN") == 100; });
   st.SetItemsProcessed(st.iterations() * 2 * kStrikes * 100 * 2);
 }
 
 void BM_SimSymbolThreeSheets(benchmark::State& st) {
   SimulationBook book(3);
-  measure(st, "sim_symbol_3_sheets_ms", [&book] {
-    FillSimMinBySymbol(book.state(), "NIFTY", 2400, 10, 50, 49, "MANUAL", "SYMBOL");
-  });
-  if (rows(book.db(), "NIFTY") != 100) st.SkipWithError("not 100 rows");
+  measure(
+      st, "sim_symbol_3_sheets_ms",
+      [&book] { FillSimMinBySymbol(book.state(), "NIFTY", 2400, 10, 50, 49, "MANUAL", "SYMBOL"); },
+      [&book] { return rows(book.db(), "NIFTY") == 100; });
   st.SetItemsProcessed(st.iterations() * 3 * 2 * kStrikes * 100 * 2);
 }
 

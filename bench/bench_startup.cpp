@@ -119,6 +119,7 @@ void BM_StartAndSave1M(benchmark::State& st) {
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   if (books != kTrades + 2000) st.SkipWithError("the saved book does not hold the days' trades");
+  if (st.error_occurred()) return;  // a save failed, or the book lacks trades: no figure
 
   auto& m = bench::Metrics::of();
   m.set("startup_rebuild_1m_trades_s", rebuild, "s");

@@ -11,9 +11,11 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "appstate.h"
 #include "benchbook.h"
+#include "clslog.h"
 #include "database.h"
 #include "frmmdi.h"
 #include "frmsheetlist.h"
@@ -45,12 +47,12 @@ class MainWindowBench {
   Database& seed() { return *seed_; }
 
   // Starts the main window as the program does; its message boxes and status texts go to
-  // `port`. The log is watched from before the start, so that a sheet window that fails to open
-  // counts.
-  void start(AppPort& port) {
+  // `port`, and the program reads the time from `clock` (the system's when none is given). The
+  // log is watched from before the start, so that a sheet window that fails to open counts.
+  void start(AppPort& port, clsLog::Clock clock = nullptr) {
     seed_.reset();
     watch_.emplace(inst_.logPath);
-    mdi_ = std::make_unique<frmMDI>(inst_, launchers_, &port, nullptr);
+    mdi_ = std::make_unique<frmMDI>(inst_, launchers_, &port, std::move(clock));
     mdi_->setEndProgram([] {});
     if (!mdi_->Load()) throw std::runtime_error("the main window did not start");
     QCoreApplication::processEvents();

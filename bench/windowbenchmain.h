@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "metrics.h"
 
@@ -26,10 +27,14 @@ int RunBenchmarks(int argc, char** argv, Summarise summarise) {
   return 0;
 }
 
-inline int RunWindowBenchmarks(int argc, char** argv) {
+// `release` runs after the benchmarks while the application still stands: it lets go of what the
+// benchmarks keep from run to run (a main window with its book), whose widgets must go before it.
+inline int RunWindowBenchmarks(int argc, char** argv, const std::function<void()>& release = {}) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  return RunBenchmarks(argc, argv, [](const auto&) {});
+  return RunBenchmarks(argc, argv, [&](const auto&) {
+    if (release) release();
+  });
 }
 
 }  // namespace quillon::bench

@@ -11,7 +11,8 @@ for b in "$build"/bench/bench_*; do
   "$b" --benchmark_min_time=0.2 --benchmark_color=false | tee -a "$summary"
 done
 # A benchmark fails when what it times failed (a refresh, a load) or the program logged an error:
-# it then reports no figure.
+# it then reports no figure, and the run fails. A target whose figure is missing fails the run too;
+# a figure short of its target is reported ("NOT met") and does not, as the machines are noisy.
 failed=$(grep -E 'ERROR OCCURRED' "$summary" || true)
 echo
 echo "== machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')," \
@@ -44,22 +45,32 @@ load_duplicates_records_per_s >= 400000
 peak_rss_1m_trades_mb <= 300
 startup_peak_rss_1m_trades_mb <= 300
 timed_tick_100k_file_10_new_ms <= 100
+startup_record_check_1m_trades_ms <= 50
+net_position_one_day_ms <= 50
 "
 echo "== targets (save_1m_trades_s: no slower than the last recorded figure, docs/performance.md)"
-echo "$targets" | while read -r metric op bound; do
+missing=""
+while read -r metric op bound; do
   [ -n "$metric" ] || continue
   value=$(awk -v m="$metric" '$1 == m { v = $2 } END { print v }' "$summary")
   if [ -z "$value" ]; then
     echo "$metric $op $bound: not measured"
+    missing="$missing $metric"
   elif awk -v v="$value" -v b="$bound" -v op="$op" \
       'BEGIN { exit !((op == "<=" && v <= b) || (op == ">=" && v >= b)) }'; then
     echo "$metric $value $op $bound: met"
   else
     echo "$metric $value $op $bound: NOT met"
   fi
-done
+done <<<"$targets"
+status=0
 if [ -n "$failed" ]; then
   echo "== failed benchmarks"
   echo "$failed"
-  exit 1
+  status=1
 fi
+if [ -n "$missing" ]; then
+  echo "== targets not measured:$missing"
+  status=1
+fi
+exit $status
