@@ -62,12 +62,17 @@ class TimedLoads {
     std::string text;
     std::chrono::steady_clock::time_point since{};
   };
-  // A last line without a line end that was booked: if the line at its place is found changed
-  // later, it is booked no more and said once.
+  // A last line without a line end that was booked, and the file it was booked from. Found
+  // later at its place in the same file (the same device and inode, the bytes before it as they
+  // were) longer than its text and beginning with it, the line is that record completed: it is
+  // not booked again, and said once. Any other line there is a record like any other.
   struct BookedCut {
     std::string text;
     std::string tradeNo;  // the trade identifier as written in it
     std::string sheet;
+    dev_t device = 0;
+    ino_t inode = 0;
+    PrefixHash before;  // the bytes of the file before the line
     bool said = false;
   };
   struct File {
@@ -76,7 +81,8 @@ class TimedLoads {
     dev_t device = 0;
     ino_t inode = 0;
     std::optional<CutLine> cut;
-    // By where the line starts.
+    // By where the line starts. Forgotten once the file is another, is shorter than the line's
+    // end, or its start changed.
     std::map<uint64_t, BookedCut> bookedCuts;
     // The complete lines read so far: they end at `resumeAt`, whose bytes hash to `prefix`.
     uint64_t resumeAt = 0;

@@ -269,6 +269,30 @@ std::optional<std::string> cutLineChanged(AppState& state, const std::string& Fi
   return "The last record of " + fileNameOf(FileName) + rest;
 }
 
+// The hash of the file's first `to` bytes; none when the file is shorter.
+std::optional<PrefixHash> hashBefore(TradeFileReader& reader, uint64_t to) {
+  PrefixHash h;
+  if (!reader.readRange(0, to, [&h](std::string_view b) { h.add(b); })) return std::nullopt;
+  return h;
+}
+
+// Forgets the booked last lines of a file that is no longer the one they were booked from:
+// another file under the path, one shorter than the line's end, or one whose bytes before the line
+// changed. The file's first `unchangedTo` bytes are known to be as the previous load found them.
+void forgetOtherFiles(TimedLoads::File& cuts, TradeFileReader& reader, uint64_t unchangedTo) {
+  const struct stat& info = reader.info();
+  for (auto it = cuts.bookedCuts.begin(); it != cuts.bookedCuts.end();) {
+    const TimedLoads::BookedCut& b = it->second;
+    bool same = b.device == info.st_dev && b.inode == info.st_ino &&
+                static_cast<uint64_t>(info.st_size) >= it->first + b.text.size();
+    if (same && it->first > unchangedTo) {
+      const auto now = hashBefore(reader, it->first);
+      same = now && *now == b.before;
+    }
+    it = same ? std::next(it) : cuts.bookedCuts.erase(it);
+  }
+}
+
 // Reads the file's lines and books them. A timed load keeps what it read for the next tick
 // (TimedLoads) and holds back a last line without a line end while the file is growing.
 void loadFile(AppState& state, const std::string& FileName, TradeFileReader& reader, LoadKind kind,
@@ -318,7 +342,8 @@ void loadFile(AppState& state, const std::string& FileName, TradeFileReader& rea
   uint64_t resumeAt = 0;
   std::optional<std::string> changedCut;
   try {
-    // The lines read at earlier ticks: passed over when nothing they depend on can have changed.
+    // The lines read at earlier ticks: passed over when nothing they depend on can have changed
+    // (the file's start among them).
     bool resume = false;
     if (memo) {
       memo->seen = true;
@@ -336,6 +361,7 @@ void loadFile(AppState& state, const std::string& FileName, TradeFileReader& rea
       }
       memo->stamp.reset();
     }
+    if (cuts) forgetOtherFiles(*cuts, reader, resume ? memo->resumeAt : 0);
     auto sheetIndex = [&](const SheetRow* row) {
       return row ? static_cast<int32_t>(row - sheets.rows().data()) : -1;
     };
@@ -368,13 +394,22 @@ void loadFile(AppState& state, const std::string& FileName, TradeFileReader& rea
     while (reader.next(line)) {
       if (cuts && !cuts->bookedCuts.empty()) {
         const auto b = cuts->bookedCuts.find(line.offset);
-        if (b != cuts->bookedCuts.end() && (line.overlong || line.text != b->second.text)) {
-          if (auto said = cutLineChanged(state, FileName, b->second)) changedCut = std::move(said);
-          if (memo && line.ended) {
-            resumeAt = line.end;
-            memo->lines.push_back({line.offset, line.text.size(), -1, LineState::Settled});
+        if (b != cuts->bookedCuts.end()) {
+          const std::string& booked = b->second.text;
+          // The terminal only appends: the booked record, completed.
+          if (!line.overlong && line.text.size() > booked.size() && line.text.starts_with(booked)) {
+            if (auto said = cutLineChanged(state, FileName, b->second)) {
+              changedCut = std::move(said);
+            }
+            if (memo && line.ended) {
+              resumeAt = line.end;
+              memo->lines.push_back({line.offset, line.text.size(), -1, LineState::Settled});
+            }
+            continue;
           }
-          continue;
+          // The booked record itself (its line end added, or not yet) goes through the load, whose
+          // duplicate test keeps it out; another record at its place is one like any other.
+          if (line.overlong || line.text != booked) cuts->bookedCuts.erase(b);
         }
       }
       // A last line without a line end may be one the terminal is still writing.
@@ -383,9 +418,17 @@ void loadFile(AppState& state, const std::string& FileName, TradeFileReader& rea
       const LineOutcome o = loadLine(run, line.text, line.overlong);
       if (o.state == LineState::Unreadable) ++run.skipped;
       if (!line.ended && o.booked) {
-        const SheetRow* row = o.sheet;
-        state.timedLoads.file(FileName).bookedCuts[line.offset] = {
-            std::string(line.text), o.tradeNo, row ? row->Sheet : std::string(), false};
+        if (auto before = hashBefore(reader, line.offset)) {
+          const SheetRow* row = o.sheet;
+          state.timedLoads.file(FileName).bookedCuts[line.offset] = {
+              std::string(line.text),
+              o.tradeNo,
+              row ? row->Sheet : std::string(),
+              info.st_dev,
+              info.st_ino,
+              *before,
+              false};
+        }
       }
       // A last line without a line end may still grow: it is read again next time.
       if (!memo || !line.ended) continue;

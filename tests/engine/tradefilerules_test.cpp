@@ -472,6 +472,141 @@ TEST(TickEqualityCutLine, ACutLastLineIsBookedOnceHoweverLongTheTerminalPauses) 
   }
 }
 
+// A booked last line without a line end holds back only its own record completed: the line at its
+// place in the same file (same inode, the bytes before it unchanged), longer than the booked text
+// and beginning with it. Any other line there, or any line there once the file was replaced, cut
+// shorter or its start changed, is a record like any other; the duplicate test alone keeps the
+// booked record from being booked twice.
+TEST(TickEqualityCutLine, ABookedCutLineHoldsBackOnlyItsOwnCompletionInTheSameFile) {
+  struct Ticks : TickEquality {
+    void TestBody() override {}
+    void userLoadBoth() {
+      for (Book* b : {&ticked, &whole}) LoadTradeRecords(b->t.state, path);
+    }
+    void rewrite(const std::string& bytes) {
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    void replace(const std::string& bytes) {
+      const std::string next = files.file("next.txt");
+      std::ofstream(next, std::ios::binary) << bytes;
+      ASSERT_EQ(std::rename(next.c_str(), path.c_str()), 0);
+    }
+  };
+  const std::string first = future(1, 50, "2850.50") + "\n";
+  const std::string second = future(2, 25, "2860", "05/01/2009 10:16:00", "29JAN2009", "2");
+  auto withId = [&](const std::string& id) { return second.substr(0, second.rfind(',') + 1) + id; };
+  const std::string cut = withId("2009010500");         // booked without a line end
+  const std::string longer = withId("20090105000123");  // begins with it
+  const std::string other = future(3, 10, "2851", "05/01/2009 10:40:00", "29JAN2009", "1");
+  // Records of equal length, so that one of a file regenerated in another order starts where the
+  // last record of the first file did.
+  auto day = [](int n) { return future(n, 10 + n, "285" + std::to_string(n) + ".50"); };
+  const std::string T1 = "1|NIFTYJAN|50|D1", CUT = "2|NIFTYJAN|-25|2009010500",
+                    LONGER = "2|NIFTYJAN|-25|20090105000123", OTHER = "3|NIFTYJAN|10|D3";
+  auto days = [](std::vector<int> ns) {
+    std::vector<std::string> rows;
+    for (int n : ns) {
+      rows.push_back(std::to_string(n) + "|NIFTYJAN|" + std::to_string(10 + n) + "|D" +
+                     std::to_string(n));
+    }
+    return rows;
+  };
+
+  const struct {
+    const char* what;
+    std::string file;  // its last line without a line end
+    bool userBooks;    // that line booked by a load the user starts, else by the timer
+    std::function<void(Ticks&)> change;
+    std::vector<std::string> booked;
+    size_t said;  // "... changed after it was booked ..."
+  } cases[] = {
+      {"completed by more characters",
+       first + cut,
+       false,
+       [&](Ticks& k) {
+         append(k.path, longer.substr(cut.size(), 2));
+         k.tickBoth();
+         append(k.path, longer.substr(cut.size() + 2) + "\n");
+       },
+       {T1, CUT},
+       1},
+      {"completed by its line end only",
+       first + cut,
+       true,
+       [&](Ticks& k) { append(k.path, "\n"); },
+       {T1, CUT},
+       0},
+      {"another line at its place",
+       first + cut,
+       false,
+       [&](Ticks& k) { k.rewrite(first + other + "\n"); },
+       {T1, CUT, OTHER},
+       0},
+      {"replaced by write and rename",
+       first + cut,
+       true,
+       [&](Ticks& k) { k.replace(first + longer + "\n" + cut + "\n"); },
+       {T1, CUT, LONGER},
+       0},
+      {"cut shorter and written again",
+       first + cut,
+       false,
+       [&](Ticks& k) {
+         k.rewrite(first);
+         k.tickBoth();
+         k.rewrite(first + longer + "\n" + cut + "\n");
+       },
+       {T1, CUT, LONGER},
+       0},
+      {"rewritten with another start",
+       first + cut,
+       true,
+       [&](Ticks& k) { k.rewrite(future(4, 50, "2850.50") + "\n" + longer + "\n"); },
+       {T1, CUT, "4|NIFTYJAN|50|D4", LONGER},
+       0},
+      {"regenerated in another order with more trades",
+       day(1) + "\n" + day(2) + "\n" + day(3) + "\n" + day(4) + "\n" + day(5), true,
+       [&](Ticks& k) {
+         std::string bytes;
+         for (int n : {5, 3, 1, 2, 6, 4, 7}) bytes += day(n) + "\n";
+         k.rewrite(bytes);
+       },
+       days({1, 2, 3, 4, 5, 6, 7}), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Ticks k;
+    k.rewrite(c.file);
+    if (c.userBooks) {
+      k.userLoadBoth();
+      k.tickBoth();
+    } else {
+      k.tickBoth();
+      k.tickBoth(31);
+    }
+    // Every line of the file is booked, the last one too.
+    ASSERT_EQ(k.ticked.track().size(), count(c.file, "\n") + 1);
+    c.change(k);
+    k.tickBoth();
+    k.tickBoth(60);
+    // A load the user starts reads it the same way.
+    k.userLoadBoth();
+    k.tickBoth();
+
+    EXPECT_EQ(k.ticked.track(), c.booked);
+    EXPECT_EQ(count(k.ticked.t.logText(), "changed after it was booked"), c.said)
+        << k.ticked.t.logText();
+    // Every position is the sum of its trades.
+    SQLite::Statement q(k.ticked.t.db.sql(),
+                        "SELECT l.[Sheet], l.[Future], IFNULL((SELECT SUM([Units]) FROM "
+                        "[TempTrack] t WHERE t.[Sheet] = l.[Sheet] AND t.[F_O] = 'FUT'), 0) "
+                        "FROM [TempSheetList] l");
+    while (q.executeStep()) {
+      EXPECT_EQ(q.getColumn(1).getInt64(), q.getColumn(2).getInt64()) << q.getColumn(0).getString();
+    }
+  }
+}
+
 // A load the user starts books the cut line at once; the timed load then never books the
 // finished line beside it.
 TEST_F(TradeFiles, AUserLoadBooksACutLineAtOnceAndTheTimerNotAgain) {

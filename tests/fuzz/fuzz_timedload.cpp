@@ -5,9 +5,17 @@
 // load waits for a last line without a line end: then the cut line is booked, and its finished
 // line is not booked again but reported; each report accounts for one trade that differs.
 //
-// Input: one byte n (0 to 4: more pieces add loads but no way of cutting a line that fewer cuts
-// lack), then n bytes that place the cuts (each a fraction of the file's length; an odd byte also
-// pauses there), then the file's bytes.
+// Then, when the terminal paused (only then can a cut line have been booked), it makes the file
+// again: it replaces it (another file under the name, the same bytes), rewrites it in place with
+// its lines in another order, or both. After each step every
+// distinct record written is booked exactly once; only a line that completes a booked cut line in
+// the same file, at its place and with the same bytes before it, may be missing, and only as often
+// as the rewritten file holds such lines (none in a replaced file).
+//
+// Input: one byte b; n = b % 5 (0 to 4: more pieces add loads but no way of cutting a line that
+// fewer cuts lack) and (b / 5) % 3 the steps (replace, rewrite, rewrite then replace); then
+// n bytes that place the cuts (each a fraction of the file's length; an odd byte also pauses
+// there), then the file's bytes.
 //
 // The trade files (memfd) and the books (SQLite's memory files) live in memory, and the books are
 // built once: each input starts them again from the template's rows, through a connection of
@@ -27,6 +35,7 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +44,7 @@
 #include "database.h"
 #include "fakeports.h"
 #include "timedloads.h"
+#include "tradefilereader.h"
 #include "tradeloader.h"
 
 namespace {
@@ -111,6 +121,14 @@ struct MemoryFile {
   void clear() {
     if (::ftruncate(fd, 0) != 0) std::abort();
     size = 0;
+  }
+  // Another file under the same path, holding `bytes`: as a write and rename does.
+  void replace(const std::string& bytes) {
+    const int next = ::memfd_create("next", MFD_CLOEXEC);
+    if (next < 0 || ::dup2(next, fd) != fd) std::abort();
+    ::close(next);
+    size = 0;
+    append(bytes);
   }
   void append(const std::string& bytes) {
     if (!bytes.empty() && ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(size)) !=
@@ -217,6 +235,20 @@ struct Book {
     std::sort(rows.begin(), rows.end());
     return rows;
   }
+  // The trade-book rows by what the duplicate test compares, sorted.
+  std::vector<std::string> keys() {
+    SQLite::Statement q(db.sql(),
+                        "SELECT [Sheet], [TradeNo], [TradeNum], [Timed], [Dated], [Traded], "
+                        "[Units] FROM [TempTrack]");
+    std::vector<std::string> rows;
+    while (q.executeStep()) {
+      std::string row;
+      for (int c = 0; c < 7; ++c) row += q.getColumn(c).getString() + "|";
+      rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
   // How many finished last lines the load reported as booked before, cut.
   size_t reportedCuts() const {
     return static_cast<size_t>(
@@ -251,6 +283,25 @@ size_t missingFrom(const std::vector<std::string>& a, const std::vector<std::str
   std::vector<std::string> d;
   std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(d));
   return d.size();
+}
+
+// A line of a trade file as the loader reads it.
+struct FileLine {
+  uint64_t offset;
+  std::string text;
+};
+
+// The lines of the file at `path` with their text, and its last line when it has no line end.
+std::vector<FileLine> linesOf(const std::string& path, std::optional<FileLine>* cut = nullptr) {
+  std::vector<FileLine> lines;
+  TradeFileReader reader(path);
+  TradeFileReader::Line line;
+  while (reader.next(line)) {
+    if (line.overlong) continue;
+    lines.push_back({line.offset, std::string(line.text)});
+    if (cut && !line.ended) *cut = lines.back();
+  }
+  return lines;
 }
 
 struct Run {
@@ -288,12 +339,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   r.wholeFile.clear();
   r.wholeFile.append(content);
 
+  const bool paused = std::any_of(at.begin(), at.end(), [](const Cut& c) { return c.pause; });
+  const unsigned steps = paused ? 1 + (data[0] / 5) % 3 : 0;
+  // The last lines without a line end that ticks found: what a booked cut line can have been.
+  std::vector<FileLine> cutLines;
+  auto noteCut = [&] {
+    if (steps == 0) return;
+    std::optional<FileLine> cut;
+    linesOf(r.piecesFile.path, &cut);
+    if (cut) cutLines.push_back(*cut);
+  };
+
   r.pieces.start();
   size_t done = 0;
   for (const Cut& c : at) {
     if (c.at <= done) continue;
     r.piecesFile.append(content.substr(done, c.at - done));
     done = c.at;
+    noteCut();
     r.pieces.tick(r.piecesFile.path, 5);
     // The terminal stops here for longer than the hold-back: the next tick is the second that
     // sees the cut line unchanged, and the first at which the hold-back has passed.
@@ -315,6 +378,49 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LoadTradeRecords(r.once.state, r.wholeFile.path);
   LoadTradeRecords(r.once.state, r.wholeFile.path);
   if (r.once.track() != w) std::abort();
+
+  // The file made again, by the steps of the input.
+  const auto wholeKeys = r.whole.keys();
+  auto check = [&](size_t mayMiss) {
+    settle(r.pieces, r.piecesFile.path);
+    const auto k = r.pieces.keys();
+    // No record twice, and none missing but completions of booked cut lines kept out.
+    if (std::adjacent_find(k.begin(), k.end()) != k.end()) std::abort();
+    if (missingFrom(wholeKeys, k) > mayMiss) std::abort();
+    // Nothing new but the file's records.
+    if (missingFrom(k, wholeKeys) > r.pieces.reportedCuts()) std::abort();
+  };
+  if (steps == 2 || steps == 3) {
+    // The complete lines in reverse order, each with its line end, written over the file.
+    const auto lines = linesOf(r.piecesFile.path);
+    std::string bytes;
+    std::vector<FileLine> written;
+    for (auto l = lines.rbegin(); l != lines.rend(); ++l) {
+      written.push_back({bytes.size(), l->text});
+      bytes += l->text + "\n";
+    }
+    r.piecesFile.clear();
+    r.piecesFile.append(bytes);
+    // Lines that complete a cut line found before at their place, after the same bytes.
+    size_t completions = 0;
+    for (const FileLine& l : written) {
+      completions += std::any_of(cutLines.begin(), cutLines.end(), [&](const FileLine& c) {
+        return c.offset == l.offset && l.text.size() > c.text.size() &&
+               l.text.compare(0, c.text.size(), c.text) == 0 &&
+               bytes.compare(0, l.offset, content, 0, l.offset) == 0;
+      });
+    }
+    check(completions);
+  }
+  if (steps == 1 || steps == 3) {
+    std::string bytes(r.piecesFile.size, '\0');
+    if (::pread(r.piecesFile.fd, bytes.data(), bytes.size(), 0) !=
+        static_cast<ssize_t>(bytes.size())) {
+      std::abort();
+    }
+    r.piecesFile.replace(bytes);
+    check(0);
+  }
   r.pieces.finish();
   r.whole.finish();
   r.once.finish();
