@@ -263,9 +263,11 @@ void frmTrack::cmdOK_Click() {
       cmdDelete_->setEnabled(false);
     } else {
       model_->reset(std::move(found));
-      // A reset of the model drops the header's widths: they are given again at every View.
+      // A reset of the model drops the header's widths: they are given again at every View,
+      // widened where they would cut a heading or a trade in view.
       for (int c = 0; c < 8; ++c) {
-        FlexGridTrack_->setColumnWidth(c, twipsToPixelsX(kWidths[c], this));
+        FlexGridTrack_->setColumnWidth(
+            c, fittedColumnWidth(*FlexGridTrack_, c, twipsToPixelsX(kWidths[c], this)));
       }
       // The first trade is the current row, as in every grid of the program, so Delete acts on
       // the list without a click into it first.

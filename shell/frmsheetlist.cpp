@@ -33,6 +33,7 @@
 #include "aggregation.h"
 #include "carryforward.h"
 #include "dailytradefile.h"
+#include "gridhelpers.h"
 #include "loadedtrades.h"
 #include "numbers.h"
 #include "quillonerror.h"
@@ -1192,11 +1193,10 @@ void frmSheetList::applyColumnWidths() {
   for (int c = 0; c < static_cast<int>(kColumnTwips.size()); ++c) {
     const int twips = kColumnTwips[static_cast<size_t>(c)];
     MSHFlexGrid1->setColumnHidden(c, twips == 0);
-    // A column is never narrower than its heading.
+    // A column is never narrower than its heading or the text of a row in view.
     if (twips > 0) {
-      MSHFlexGrid1->setColumnWidth(c,
-                                   std::max(twipsToPixels(twips, MSHFlexGrid1),
-                                            MSHFlexGrid1->horizontalHeader()->sectionSizeHint(c)));
+      MSHFlexGrid1->setColumnWidth(
+          c, fittedColumnWidth(*MSHFlexGrid1, c, twipsToPixels(twips, MSHFlexGrid1)));
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <algorithm>
 
 #include "numbers.h"
@@ -281,7 +282,8 @@ void FlexGrid::applyWidths() {
   for (const auto& [column, twips] : widthTwips_) {
     if (column >= Cols()) break;
     setColumnHidden(column, twips == 0);
-    if (twips > 0) setColumnWidth(column, twipsToPixelsX(twips, this));
+    if (twips > 0)
+      setColumnWidth(column, fittedColumnWidth(*this, column, twipsToPixelsX(twips, this)));
   }
 }
 
@@ -303,6 +305,42 @@ void FlexGrid::keyReleaseEvent(QKeyEvent* event) {
 
 int cellTextMargins(const QWidget& grid) {
   return 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1);
+}
+
+namespace {
+
+// The width of a cell that shows `text` whole: the text and the style's margins around it, as the
+// view's item delegate measures a cell, and the grid line.
+int cellWidthFor(const QTableView& view, const QString& text) {
+  QStyleOptionViewItem option;
+  option.initFrom(&view);
+  option.font = view.font();
+  option.fontMetrics = QFontMetrics(view.font());
+  option.features = QStyleOptionViewItem::HasDisplay;
+  option.text = text;
+  option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+  const int width =
+      view.style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), &view).width();
+  return width + (view.showGrid() ? 1 : 0);
+}
+
+}  // namespace
+
+int fittedColumnWidth(const QTableView& view, int column, int pixels) {
+  const QAbstractItemModel* model = view.model();
+  if (!model || column < 0 || column >= model->columnCount()) return pixels;
+  int width = std::max(pixels, view.horizontalHeader()->sectionSizeHint(column));
+  // The rows in view: from the top one as many as the viewport holds (the first ones while the
+  // view has not been laid out yet).
+  const int rows = model->rowCount();
+  if (rows == 0) return width;
+  const int top = std::max(0, view.rowAt(0));
+  const int rowHeight = std::max(1, view.verticalHeader()->defaultSectionSize());
+  const int inView = view.viewport()->height() / rowHeight + 2;
+  for (int r = top; r < rows && r < top + inView; ++r) {
+    width = std::max(width, cellWidthFor(view, model->index(r, column).data().toString()));
+  }
+  return width;
 }
 
 void FormatFlexGrid(FlexGrid& grid, const std::string& SumColumns, const std::string& TextColumns,

@@ -127,6 +127,11 @@ class FlexGrid : public QTableView {
 // The room a grid cell's text loses to the style's margins, left and right together, in pixels.
 int cellTextMargins(const QWidget& grid);
 
+// The width in pixels that a column of `view` is given for its specified width of `pixels`: that
+// width, or more where it would cut the column's header or the text of a row in view. Only the
+// rows in view are measured, however many the model holds.
+int fittedColumnWidth(const QTableView& view, int column, int pixels);
+
 // Gives a filled grid "#0.00" number formats outside `TextColumns`, then a blank row and a
 // "Total : " row with the totals of the columns named in `SumColumns`; `AutoSize` fits every
 // column to its widest text. A column belongs to a list when its header occurs anywhere in the

@@ -66,6 +66,7 @@ class DialogFocus : public TraderDay {
     EXPECT_EQ(seen.text, message);
     EXPECT_EQ(seen.owner, dialog) << "the box belongs to the dialog that asked";
     EXPECT_TRUE(dialog->isVisible());
+    awaitWindows([&] { return QApplication::activeWindow() == dialog; });
     EXPECT_EQ(QApplication::activeWindow(), dialog) << "the dialog keeps the focus";
     // The title bar holds the whole title beside its buttons.
     const QFontMetrics metrics(QApplication::font());

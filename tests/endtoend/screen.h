@@ -28,6 +28,19 @@ inline void waitForWindows(int ms) {
   while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// Lets events run until `done` holds: true then, false when it still does not after `ms`, a
+// bound for a very busy machine, never a wait that a check relies on.
+template <typename F>
+bool awaitWindows(F done, int ms = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
 // Saves the screen as `name`.png in $QUILLON_SCREENSHOT_DIR when that names a folder.
 inline void shootScreen(const std::string& name) {
   const char* dir = std::getenv("QUILLON_SCREENSHOT_DIR");
@@ -70,6 +83,15 @@ inline WId transientFor(WId window) {
 inline void expectAboveMainAndActive(QWidget* w, QWidget* main) {
   ASSERT_NE(w, nullptr);
   ASSERT_NE(main, nullptr);
+  // The window system and its manager answer in their own time: their answer is awaited.
+  awaitWindows([&] {
+    if (QApplication::activeWindow() != w) return false;
+    if (!underWindowManager()) return true;
+    const std::vector<WId> order = stackingOrder();
+    const auto self = std::find(order.begin(), order.end(), w->winId());
+    const auto below = std::find(order.begin(), order.end(), main->winId());
+    return self != order.end() && below != order.end() && self > below;
+  });
   EXPECT_TRUE(w->isVisible());
   QWidget* active = QApplication::activeWindow();
   EXPECT_EQ(active, w) << "active: "

@@ -1,7 +1,10 @@
 // The trader's day goes on: the trade track opened from a sheet window shows its columns at their
-// widths at every View and deletes the listed trades straight after View, without a click into
-// the list; the net position's export and a report's PDF end saying where the file went.
+// widths at every View, widened where they would cut a trade's text, and deletes the listed trades
+// straight after View, without a click into the list; the net position's export and a report's PDF
+// end saying where the file went.
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTableView>
 #include <filesystem>
 
@@ -26,13 +29,20 @@ TEST_F(TraderDay, TheTradeTrackShowsItsWidthsAndDeletesStraightAfterView) {
   auto* track = qobject_cast<frmTrack*>(launchers->openWindow(WindowId::Track));
   ASSERT_NE(track, nullptr);
   auto* grid = child<QTableView>(track, "FlexGridTrack");
-  // Dated, F_O, Strike, Units, Traded, TradeNo, TradeNum and Timed in twips; the rest as the grid
-  // has them.
+  // Dated, F_O, Strike, Units, Traded, TradeNo, TradeNum and Timed in twips at the least, wide
+  // enough for every trade's text, each date and time whole; the rest as the grid has them.
   const int twips[] = {1000, 500, 700, 1000, 1000, 1200, 1500, 2000};
+  const int margins = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+  const QFontMetrics metrics(grid->font());
   const auto widths = [&](const char* when) {
     SCOPED_TRACE(when);
     for (int c = 0; c < 8; ++c) {
-      EXPECT_EQ(grid->columnWidth(c), twipsToPixelsX(twips[c], track)) << c;
+      EXPECT_GE(grid->columnWidth(c), twipsToPixelsX(twips[c], track)) << c;
+      for (int r = 0; r < grid->model()->rowCount(); ++r) {
+        const QString text = grid->model()->index(r, c).data().toString();
+        EXPECT_GE(grid->columnWidth(c), metrics.horizontalAdvance(text) + 2 * margins + 1)
+            << "column " << c << " cuts " << text.toStdString();
+      }
     }
     EXPECT_EQ(grid->columnWidth(8), grid->horizontalHeader()->defaultSectionSize());
   };

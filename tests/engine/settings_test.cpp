@@ -2,6 +2,9 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "systemutilities.h"
 #include "testdb.h"
@@ -93,12 +96,23 @@ TEST(SystemUtilities, DateFormatAndWaitingForAProcess) {
   EXPECT_EQ(t.state.shortDateFormat, "dd/MM/yyyy");
   EXPECT_EQ(t.app.status[1], "Failed To Set Date");
 
+  // A child that ends when the second pump of events lets it, however busy the machine.
+  int gate[2];
+  ASSERT_EQ(::pipe(gate), 0);
   const pid_t child = ::fork();
   if (child == 0) {
-    ::usleep(350 * 1000);
+    ::close(gate[1]);
+    char c;
+    while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
+    }
     ::_exit(0);
   }
+  ::close(gate[0]);
+  t.app.onDoEvents = [&] {
+    if (t.app.eventPumps == 2) ::close(gate[1]);
+  };
   WaitForProcess(child, t.app);
+  t.app.onDoEvents = nullptr;
   EXPECT_GE(t.app.eventPumps, 2);  // events ran while it waited
   EXPECT_NE(::kill(child, 0), 0);  // reaped
   const int pumps = t.app.eventPumps;

@@ -12,7 +12,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
+#include <algorithm>
 #include <memory>
 
 #include "gridhelpers.h"
@@ -462,28 +464,53 @@ TEST(frmTrack, MessagesOfTheDeleteAreShownAfterItsUnitOfWork) {
   EXPECT_EQ(f.listed(), "2");
 }
 
-// The widths of columns 0 to 7 hold at every View, whatever the list held before; the others keep
-// the grid's default.
-TEST(frmTrack, EveryViewGivesTheColumnsTheirWidths) {
+// The room a cell of `grid` needs to show `text` whole: the text, the style's text margin on
+// either side and the grid line.
+int roomFor(const QTableView& grid, const QString& text) {
+  const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+  return QFontMetrics(grid.font()).horizontalAdvance(text) + 2 * margin + 1;
+}
+
+// The widths of columns 0 to 7 hold at every View, whatever the list held before, as the least
+// width: a column whose heading or trades in view they would cut is as wide as they need; the
+// others keep the grid's default.
+TEST(frmTrack, EveryViewGivesTheColumnsTheirWidthsWidenedToShowTheirTextWhole) {
   TrackWindow f;
   f.trade("TRD0000000000000001", "15/01/2007", "FUT", 0, 101);
   f.trade("r1", "15/01/2007", "FUT", 0, 5, "RELIANCEJAN");
+  f.trade("r2", "28/12/2008", "FUT", 0, 6, "RELIANCEJAN");
   f.open();
+  ASSERT_EQ(f.w->logicalDpiX(), 96);
   const int twips[] = {1000, 500, 700, 1000, 1000, 1200, 1500, 2000};
   const int standard = f.grid()->horizontalHeader()->defaultSectionSize();
   const auto check = [&](const char* when) {
     SCOPED_TRACE(when);
-    ASSERT_EQ(f.grid()->model()->columnCount(), 11);
+    QAbstractItemModel& m = *f.grid()->model();
+    ASSERT_EQ(m.columnCount(), 11);
     for (int c = 0; c < 8; ++c) {
-      EXPECT_EQ(f.grid()->columnWidth(c), twipsToPixelsX(twips[c], f.w)) << c;
+      const int width = f.grid()->columnWidth(c);
+      const int specified = twipsToPixelsX(twips[c], f.w);
+      EXPECT_GE(width, specified) << c;
+      // What the column shows, each whole.
+      int needed = f.grid()->horizontalHeader()->sectionSizeHint(c);
+      for (int r = 0; r < m.rowCount(); ++r) {
+        const QString text = m.index(r, c).data().toString();
+        EXPECT_GE(width, roomFor(*f.grid(), text)) << "row " << r << " cuts " << text.toStdString();
+        needed = std::max(needed, roomFor(*f.grid(), text));
+      }
+      // No wider than that (give or take the style's rounding of a text's width), nor than the
+      // specified width.
+      EXPECT_LE(width, std::max(specified, needed + 2)) << c;
     }
     for (int c = 8; c < 11; ++c) EXPECT_EQ(f.grid()->columnWidth(c), standard) << c;
   };
   check("at opening");
+  EXPECT_GT(f.grid()->columnWidth(0), twipsToPixelsX(1000, f.w)) << "the dates need more";
   choose(f.combo("comSheet"), "TCSFEB");
   f.view();  // nothing found
   choose(f.combo("comSheet"), "RELIANCEJAN");
   f.view();
+  ASSERT_EQ(f.grid()->model()->rowCount(), 2);
   check("after an empty list and another sheet");
 }
 

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QTableView>
+#include <QTest>
 #include <cmath>
 #include <set>
 
@@ -567,15 +568,29 @@ class PaintCounter : public QObject {
   std::map<QString, int> painted;
 };
 
+// Text cursors stand still while it lives.
+struct NoCursorFlash {
+  NoCursorFlash() { QApplication::setCursorFlashTime(0); }
+  ~NoCursorFlash() { QApplication::setCursorFlashTime(flashTime); }
+  NoCursorFlash(const NoCursorFlash&) = delete;
+  NoCursorFlash& operator=(const NoCursorFlash&) = delete;
+  const int flashTime = QApplication::cursorFlashTime();
+};
+
 TEST_F(SheetWindowTest, ARefreshRepaintsOnlyTheBoxesWhoseTextOrColourChanged) {
   addSymbol("TEST", 100, 3);
   addSheet("TESTJAN", "TEST", "25/01/2007",
            {{"Market", 1000}, {"CallIV", 18.25}, {"PutIV", 20}, {"Future", 5}, {"Traded", 990}});
   addRow("TESTJAN", 1000, "CE", -10, 50);
   frmSheetList& w = open("TESTJAN");
-  // No box has the focus: a text cursor's blinking paints too.
+  // No box has the focus and no text cursor blinks while the paints are counted: a focus that
+  // comes with the window's activation, and a blinking cursor, paint a box too. The activation is
+  // awaited first, so that it cannot hand a box the focus once the count has begun.
+  const NoCursorFlash noFlash;
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  if (QWidget* f = w.focusWidget()) f->clearFocus();
   if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
-  waitFor([] { return false; }, 100);
+  QCoreApplication::processEvents();
   PaintCounter counter;
   const QList<QLineEdit*> boxes = w.findChildren<QLineEdit*>();
   const QList<QGroupBox*> groups = w.findChildren<QGroupBox*>();
@@ -610,6 +625,8 @@ TEST_F(SheetWindowTest, ARefreshRepaintsOnlyTheBoxesWhoseTextOrColourChanged) {
 
   // A refresh that finds every value as shown sets no other text and no palette, and paints no
   // other box and no group.
+  ASSERT_EQ(QApplication::focusWidget(), nullptr);
+  ASSERT_TRUE(w.isActiveWindow());
   w.boolRefreshTempSheet = true;
   w.boolRefreshMainForm = true;
   w.RefreshFlexGrids();

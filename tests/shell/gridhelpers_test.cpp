@@ -156,6 +156,50 @@ TEST(FlexGrid, WidthsSurviveARebindAndZeroHides) {
   EXPECT_EQ(g.ColWidth(0), 1440);
 }
 
+// A width given in twips is the least a column gets: one that would cut its heading or the text of
+// a row in view is as wide as that text needs; 0 hides the column whatever it holds. A row far
+// below the view is not measured.
+TEST(FlexGrid, AColumnIsWidenedWhereItsWidthWouldCutItsHeadingOrARowInView) {
+  FlexGrid g;
+  g.resize(600, 200);
+  std::vector<QStringList> rows = {{"04/01/2027", "1", "x", "CE", "wide text in view"}};
+  for (int r = 0; r < 500; ++r) rows.push_back({"1", "1", "x", "CE", "y"});
+  const QString below = "a far longer text that lies well below the view";
+  rows.push_back({"1", "1", "x", "CE", below});
+  fill(g, {"Dated", "A long heading", "Hidden", "C_P", "Far"}, std::move(rows));
+  const QFontMetrics m(g.font());
+  // A cell's text area is the column less the style's margins and the grid line.
+  const auto room = [&](const QString& text) {
+    return m.horizontalAdvance(text) + cellTextMargins(g) + 1;
+  };
+  const struct {
+    int column, twips;
+    QString widest;  // what the column must show whole; empty: the specified width holds
+  } cases[] = {
+      {0, 200, "04/01/2027"},
+      {1, 200, "A long heading"},
+      {3, 1440, ""},
+      {4, 300, "wide text in view"},
+  };
+  for (const auto& c : cases) g.setColWidth(c.column, c.twips);
+  g.setColWidth(2, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.column);
+    const int specified = twipsToPixelsX(c.twips, &g);
+    if (c.widest.isEmpty()) {
+      EXPECT_EQ(g.columnWidth(c.column), specified);
+    } else {
+      EXPECT_GT(room(c.widest), specified);
+      EXPECT_GE(g.columnWidth(c.column), room(c.widest));
+      // Not much wider: a heading takes its section's own margins as well.
+      EXPECT_LE(g.columnWidth(c.column), room(c.widest) + 16);
+    }
+    EXPECT_EQ(g.ColWidth(c.column), c.twips);
+  }
+  EXPECT_LT(g.columnWidth(4), room(below));
+  EXPECT_TRUE(g.isColumnHidden(2));
+}
+
 TEST(Twips, ConvertAt1440PerInch) {
   QWidget w;
   EXPECT_EQ(twipsToPixelsX(1440, &w), w.logicalDpiX());

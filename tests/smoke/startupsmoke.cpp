@@ -3,6 +3,7 @@
 // the database before the disclaimer is accepted, a copy ends cleanly on SIGTERM and SIGHUP, and
 // what a killed copy leaves behind does not fool the next start.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QThread>
 #include <cstdio>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -34,12 +36,27 @@ bool waitFor(const std::function<bool()>& done, int ms) {
 }
 
 // The running copy's channel: the socket beside its lock in the runtime folder.
-bool channelOpen(const QString& runtime) {
+QString channelPath(const QString& runtime) {
   const QStringList locks = QDir(runtime).entryList({"quillon2007-*.lock"}, QDir::Files);
-  if (locks.isEmpty()) return false;
+  if (locks.isEmpty()) return {};
   QString channel = QDir(runtime).filePath(locks.first());
   channel.chop(5);
-  return QFile::exists(channel);
+  return channel;
+}
+
+bool channelOpen(const QString& runtime) {
+  const QString channel = channelPath(runtime);
+  return !channel.isEmpty() && QFile::exists(channel);
+}
+
+// The channel's file (its inode and change time), empty for none: a copy that opens its channel
+// anew makes another file.
+std::string channelFile(const QString& runtime) {
+  const QString channel = channelPath(runtime);
+  struct stat st {};
+  if (channel.isEmpty() || ::lstat(channel.toLocal8Bit().constData(), &st) != 0) return {};
+  return std::to_string(st.st_ino) + "@" + std::to_string(st.st_ctim.tv_sec) + "." +
+         std::to_string(st.st_ctim.tv_nsec);
 }
 
 bool endsWith(QProcess& p, int code, int ms) {
@@ -110,10 +127,15 @@ int main(int argc, char** argv) {
   killed.kill();
   killed.waitForFinished(10000);
 
+  const std::string left = channelFile(runtime.path());
   QProcess next;
   check(start(next), "the next copy starts after a killed one");
-  QThread::msleep(1500);
-  check(next.state() == QProcess::Running && channelOpen(runtime.path()),
+  check(waitFor(
+            [&] {
+              const std::string now = channelFile(runtime.path());
+              return next.state() == QProcess::Running && !now.empty() && now != left;
+            },
+            20000),
         "it takes over the channel the killed copy left");
   QProcess handover;
   check(start(handover) && endsWith(handover, 0, 15000), "a later copy hands over to it");
