@@ -241,17 +241,17 @@ void SpanRun::runOnce() {
       calculator_ = nullptr;
       app.setStatusText(1, stopped ? "SPAN Run Stopped" : "SPAN Run Finished");
       if (stopped) {
-        state.poLog.LogStamped(" : SPAN calculator stopped : " + files.calculator);
+        state.poLog.LogStamped("SPAN calculator stopped : " + files.calculator);
       } else if (calculator.exitStatus() == QProcess::CrashExit) {
         failedStatus = true;
-        state.poLog.LogStamped(" : SPAN calculator ended by a signal : " + files.calculator);
+        state.poLog.LogStamped("SPAN calculator ended by a signal : " + files.calculator);
       } else if (calculator.exitCode() != 0) {
         failedStatus = true;
-        state.poLog.LogStamped(" : SPAN calculator ended with status " +
+        state.poLog.LogStamped("SPAN calculator ended with status " +
                                std::to_string(calculator.exitCode()) + " : " + files.calculator);
       }
     } else {
-      state.poLog.LogStamped(" : SPAN calculator not started : " + files.calculator + " (" +
+      state.poLog.LogStamped("SPAN calculator not started : " + files.calculator + " (" +
                              calculator.errorString().toStdString() + ")");
       app.setStatusText(1, "SPAN Run Failed");
     }
@@ -266,7 +266,7 @@ void SpanRun::runOnce() {
     return;
   }
   if (!fileExists(files.result)) {
-    if (started) state.poLog.LogStamped(" : SPAN calculator left no result file : " + files.result);
+    if (started) state.poLog.LogStamped("SPAN calculator left no result file : " + files.result);
     app.setStatusText(2, "SPAN : the calculator failed (see the log)");
     return;
   }
@@ -283,7 +283,7 @@ void SpanRun::runOnce() {
   }
   if (!notMargined.empty()) {
     state.poLog.LogStamped(
-        " : SPAN : " + std::to_string(notMargined.size()) +
+        "SPAN : " + std::to_string(notMargined.size()) +
         " symbols not margined, their sheets keep their earlier margin : " + joined(notMargined));
   }
   if (!notMargined.empty() || failedStatus || !errorOutput_.empty()) {
