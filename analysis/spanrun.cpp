@@ -306,8 +306,6 @@ void SpanRun::runOnce() {
                            (one ? ", its sheets keep their earlier margin : "
                                 : ", their sheets keep their earlier margin : ") +
                            joined(notMargined));
-  }
-  if (!notMargined.empty()) {
     sayOnPanel2("SPAN : " + count + " (see the log)");
   } else if (failedStatus) {
     sayOnPanel2("SPAN : the calculator failed (see the log)");
