@@ -1,10 +1,15 @@
 #include "spanrun.h"
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QProcess>
 #include <QWidget>
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -90,8 +95,16 @@ bool SpanRun::holdExit(std::function<void()> goOn) {
 
 void SpanRun::endAtOnce() {
   if (calculator_ == nullptr) return;
-  calculator_->kill();
+  signalCalculator(SIGKILL);
   calculator_->waitForFinished(1000);
+}
+
+void SpanRun::signalCalculator(int signal) {
+  const auto group = static_cast<pid_t>(calculatorGroup_);
+  if (group <= 0) return;
+  // The whole group: whatever the calculator started goes with it. Should its group never have
+  // been made, the calculator alone.
+  if (::kill(-group, signal) != 0 && errno == ESRCH) ::kill(group, signal);
 }
 
 void SpanRun::keepErrorOutput(QProcess& calculator) {
@@ -160,7 +173,7 @@ bool SpanRun::waitForCalculator(QProcess& calculator) {
     keepErrorOutput(calculator);
     if (stopAsked_) {
       // SIGTERM first; a calculator that has not ended after the grace is killed.
-      calculator.terminate();
+      signalCalculator(SIGTERM);
       QElapsedTimer grace;
       grace.start();
       while (calculator.state() != QProcess::NotRunning && grace.elapsed() < stopGraceMs) {
@@ -169,7 +182,7 @@ bool SpanRun::waitForCalculator(QProcess& calculator) {
         app.DoEvents();
       }
       if (calculator.state() != QProcess::NotRunning) {
-        calculator.kill();
+        signalCalculator(SIGKILL);
         calculator.waitForFinished(5000);
       }
       keepErrorOutput(calculator);
@@ -233,25 +246,29 @@ void SpanRun::runOnce() {
     calculator.setWorkingDirectory(QString::fromStdString(state.installFolder));
     calculator.setStandardOutputFile(QProcess::nullDevice());
     calculator.setReadChannel(QProcess::StandardError);
+    // A process group of its own, signalled as a whole: what the calculator starts ends with it.
+    calculator.setChildProcessModifier([] { ::setpgid(0, 0); });
     calculator.start();
     if (calculator.waitForStarted()) {
       started = true;
       calculator_ = &calculator;
+      calculatorGroup_ = calculator.processId();
       stopped = !waitForCalculator(calculator);
       calculator_ = nullptr;
+      calculatorGroup_ = 0;
       app.setStatusText(1, stopped ? "SPAN Run Stopped" : "SPAN Run Finished");
       if (stopped) {
-        state.poLog.LogStamped(" : SPAN calculator stopped : " + files.calculator);
+        state.poLog.LogStamped("SPAN calculator stopped : " + files.calculator);
       } else if (calculator.exitStatus() == QProcess::CrashExit) {
         failedStatus = true;
-        state.poLog.LogStamped(" : SPAN calculator ended by a signal : " + files.calculator);
+        state.poLog.LogStamped("SPAN calculator ended by a signal : " + files.calculator);
       } else if (calculator.exitCode() != 0) {
         failedStatus = true;
-        state.poLog.LogStamped(" : SPAN calculator ended with status " +
+        state.poLog.LogStamped("SPAN calculator ended with status " +
                                std::to_string(calculator.exitCode()) + " : " + files.calculator);
       }
     } else {
-      state.poLog.LogStamped(" : SPAN calculator not started : " + files.calculator + " (" +
+      state.poLog.LogStamped("SPAN calculator not started : " + files.calculator + " (" +
                              calculator.errorString().toStdString() + ")");
       app.setStatusText(1, "SPAN Run Failed");
     }
@@ -266,8 +283,8 @@ void SpanRun::runOnce() {
     return;
   }
   if (!fileExists(files.result)) {
-    if (started) state.poLog.LogStamped(" : SPAN calculator left no result file : " + files.result);
-    app.setStatusText(2, "SPAN : the calculator failed (see the log)");
+    if (started) state.poLog.LogStamped("SPAN calculator left no result file : " + files.result);
+    sayOnPanel2("SPAN : the calculator failed (see the log)");
     return;
   }
   removeFile(files.script);
@@ -281,15 +298,35 @@ void SpanRun::runOnce() {
   for (const std::string& symbol : symbols) {
     if (read.margined.count(symbol) == 0) notMargined.push_back(symbol);
   }
+  const bool one = notMargined.size() == 1;
+  const std::string count =
+      std::to_string(notMargined.size()) + (one ? " symbol not margined" : " symbols not margined");
   if (!notMargined.empty()) {
-    state.poLog.LogStamped(
-        " : SPAN : " + std::to_string(notMargined.size()) +
-        " symbols not margined, their sheets keep their earlier margin : " + joined(notMargined));
+    state.poLog.LogStamped("SPAN : " + count +
+                           (one ? ", its sheets keep their earlier margin : "
+                                : ", their sheets keep their earlier margin : ") +
+                           joined(notMargined));
+    sayOnPanel2("SPAN : " + count + " (see the log)");
+  } else if (failedStatus) {
+    sayOnPanel2("SPAN : the calculator failed (see the log)");
+  } else if (!errorOutput_.empty()) {
+    sayOnPanel2("SPAN : " + count + " (see the log)");
+  } else {
+    // A clean run: what an earlier run said there no longer holds.
+    takeBackPanel2();
   }
-  if (!notMargined.empty() || failedStatus || !errorOutput_.empty()) {
-    app.setStatusText(
-        2, "SPAN : " + std::to_string(notMargined.size()) + " symbols not margined (see the log)");
-  }
+}
+
+void SpanRun::sayOnPanel2(const std::string& text) {
+  ctx_.state.app.setStatusText(2, text);
+  saidOnPanel2_ = text;
+}
+
+void SpanRun::takeBackPanel2() {
+  AppPort& app = ctx_.state.app;
+  // Only while the panel still shows it: a later text (a load's "Last Loaded : ...") stays.
+  if (!saidOnPanel2_.empty() && app.statusText(2) == saidOnPanel2_) app.setStatusText(2, "");
+  saidOnPanel2_.clear();
 }
 
 }  // namespace quillon

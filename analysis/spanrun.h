@@ -18,9 +18,11 @@ namespace quillon {
 // work files are removed. One run at a time.
 //
 // The wait has no time limit; a way out of the program meanwhile asks whether to stop the
-// calculator. The calculator's error output is read as it comes and its last 64 KiB go to the log
-// when the run ends; a run that leaves symbols without a margin, or whose calculator failed, says
-// so in panel 2.
+// calculator. The calculator runs in a process group of its own, and whatever ends it (a stop, the
+// program's end at once) ends the whole group: what it started in the background goes with it.
+// The calculator's error output is read as it comes and its last 64 KiB go to the log when the run
+// ends; a run that leaves symbols without a margin, or whose calculator failed or complained,
+// says so in panel 2, and a clean run takes that text back while the panel still shows it.
 class SpanRun : public ShellCommand {
   Q_OBJECT
 
@@ -39,13 +41,14 @@ class SpanRun : public ShellCommand {
   // stopped (see stopGraceMs), panel 1 reads "SPAN Run Stopped", no margin changes, and `goOn`
   // runs after the run's handler has returned.
   bool holdExit(std::function<void()> goOn) override;
-  // Kills a running calculator at once.
+  // Kills a running calculator and its process group at once.
   void endAtOnce() override;
 
   // The open dialog: gets the proposed file name, gives the chosen one (the proposed name when
   // the user cancels). Tests replace it.
   std::function<std::string(const std::string& proposedName)> chooseParameterFile;
-  // How long a calculator that is being stopped has to end after SIGTERM before it is killed.
+  // How long a calculator that is being stopped has to end after SIGTERM before it is killed
+  // (SIGTERM and SIGKILL go to its whole process group).
   int stopGraceMs = 5000;
 
  private:
@@ -54,11 +57,20 @@ class SpanRun : public ShellCommand {
   // ends it when a stop is asked for. True when it ended by itself.
   bool waitForCalculator(QProcess& calculator);
   void keepErrorOutput(QProcess& calculator);
+  // Sends `signal` to the running calculator's process group.
+  void signalCalculator(int signal);
+  // Panel 2's text of a run that did not go cleanly; taken back by the next clean run.
+  void sayOnPanel2(const std::string& text);
+  void takeBackPanel2();
 
   ShellContext& ctx_;
   bool busy_ = false;
   bool stopAsked_ = false;
   QProcess* calculator_ = nullptr;
+  // The running calculator's process id, which is also its process group's.
+  qint64 calculatorGroup_ = 0;
+  // What the last run wrote on panel 2, if anything.
+  std::string saidOnPanel2_;
   std::vector<std::function<void()>> afterRun_;
   // Of the run under way.
   std::string errorOutput_;

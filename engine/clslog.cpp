@@ -110,7 +110,7 @@ void clsLog::Reset() const {
 
 std::string clsLog::stamp() const { return formatDateTime(clock_()); }
 
-void clsLog::LogStamped(const std::string& text) const { Log(stamp() + text); }
+void clsLog::LogStamped(const std::string& text) const { Log(stamp() + " : " + text); }
 
 void clsLog::LogError(const std::exception& error, const std::string& procedureName) const {
   std::string message;
@@ -125,7 +125,7 @@ void clsLog::LogError(const std::exception& error, const std::string& procedureN
         "Error " + std::to_string(errnum::InvalidCall) + ", Source = QUILLON2007: " + error.what();
   }
   if (!procedureName.empty()) message += " in " + procedureName;
-  LogStamped(" : " + message);
+  LogStamped(message);
 }
 
 void clsLog::LogError(const std::exception_ptr& error, const std::string& procedureName) const {
@@ -136,8 +136,7 @@ void clsLog::LogError(const std::exception_ptr& error, const std::string& proced
     return;
   } catch (...) {
   }
-  LogStamped(
-      " : Attempt to LogError Failed because invalid object type was passed to logging class");
+  LogStamped("Attempt to LogError Failed because invalid object type was passed to logging class");
 }
 
 void clsLog::LogEvent(const std::string& text, int eventType) const {

@@ -35,7 +35,8 @@ class clsLog {
   void LogEvent(const std::string& text, int eventType) const;
   // Where LogEvent's entries go; syslog unless replaced (tests record them).
   void setEventSink(EventSink sink);
-  // "date time : text", the form of the program's event lines.
+  // Writes "date time : text", the form of the program's event lines: the separator is added
+  // here, `text` is the text alone.
   void LogStamped(const std::string& text) const;
   std::string stamp() const;
 

@@ -18,6 +18,7 @@ class HeldMessages : public AppPort {
   void setStatusText(int panel, const std::string& text) override {
     port_.setStatusText(panel, text);
   }
+  std::string statusText(int panel) const override { return port_.statusText(panel); }
   void setBusyPointer(bool busy) override { port_.setBusyPointer(busy); }
   // Runs no events: nothing may run inside the unit.
   void DoEvents() override {}

@@ -27,6 +27,7 @@ class LendablePort : public AppPort {
   void setStatusText(int panel, const std::string& text) override {
     target_->setStatusText(panel, text);
   }
+  std::string statusText(int panel) const override { return target_->statusText(panel); }
   void setBusyPointer(bool busy) override { target_->setBusyPointer(busy); }
   void DoEvents() override { target_->DoEvents(); }
 

@@ -1,5 +1,6 @@
 #include "outputfile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "quillonerror.h"
 
@@ -19,6 +21,14 @@ namespace {
 constexpr const char* kSource = "OutputFile";
 // The files of the program's database that no written file may replace, as suffixes of its path.
 constexpr const char* kOwnSuffixes[] = {"", "-wal", "-shm", ".lock"};
+
+// The temporary file's name: short, whatever the target's length, and of a form no other file
+// is likely to have.
+constexpr std::string_view kTemporaryPrefix = ".quillon2007-";
+constexpr std::string_view kTemporarySuffix = ".part";
+constexpr std::size_t kTemporaryRandom = 8;
+// A temporary file untouched for this long was left by a write that never ended.
+constexpr time_t kLeftoverAge = 60 * 60;
 
 std::string folderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -49,10 +59,10 @@ bool sameFile(const struct stat& a, const struct stat& b) {
                      what + " " + path + " : " + std::strerror(error));
 }
 
-std::string randomSuffix() {
+std::string randomLetters() {
   static constexpr char kLetters[] =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned char bytes[8] = {};
+  unsigned char bytes[kTemporaryRandom] = {};
   std::size_t got = 0;
   while (got < sizeof bytes) {
     const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
@@ -65,14 +75,53 @@ std::string randomSuffix() {
   return s;
 }
 
+bool isTemporaryName(std::string_view name) {
+  if (name.size() != kTemporaryPrefix.size() + kTemporaryRandom + kTemporarySuffix.size() ||
+      name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix ||
+      name.substr(name.size() - kTemporarySuffix.size()) != kTemporarySuffix) {
+    return false;
+  }
+  for (const char c : name.substr(kTemporaryPrefix.size(), kTemporaryRandom)) {
+    const bool letterOrDigit =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!letterOrDigit) return false;
+  }
+  return true;
+}
+
+// Removes from `folder` the temporary files of writes that never ended (killed half way): names
+// of the writer's form only, plain files of the user's, untouched for over an hour. Whatever
+// cannot be looked at or removed stays.
+void removeLeftovers(const std::string& folder) {
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return;
+  DIR* dir = ::fdopendir(dirFd);
+  if (dir == nullptr) {
+    ::close(dirFd);
+    return;
+  }
+  const time_t now = ::time(nullptr);
+  const uid_t user = ::geteuid();
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!isTemporaryName(entry->d_name)) continue;
+    struct stat st {};
+    if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != user || now - st.st_mtime <= kLeftoverAge) continue;
+    ::unlinkat(dirFd, entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
 }  // namespace
 
 OutputFile::OutputFile(std::string target, std::string ownDatabase)
     : target_(std::move(target)), ownDatabase_(std::move(ownDatabase)) {
   refuseOwnDatabase();
-  const std::string stem = folderOf(target_) + "/." + baseOf(target_) + ".";
+  const std::string folder = folderOf(target_);
+  removeLeftovers(folder);
+  const std::string stem = folder + "/" + std::string(kTemporaryPrefix);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = stem + randomSuffix();
+    const std::string name = stem + randomLetters() + std::string(kTemporarySuffix);
     const int fd =
         ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd >= 0) {

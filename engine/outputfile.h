@@ -13,6 +13,10 @@ namespace quillon {
 // and a failure leaves the earlier file as it was. The program's own database, its -wal, -shm and
 // .lock files are never replaced, whatever name leads to them.
 //
+// The temporary file is named ".quillon2007-" + 8 random letters or digits + ".part", whatever
+// the target's name. A write killed half way leaves it behind: the next write into that folder
+// removes such files of the user's that nothing has touched for over an hour.
+//
 // Failures throw QuillonError with their description. Until commit() the temporary file is removed
 // when the object ends.
 class OutputFile {

@@ -19,6 +19,11 @@ class AppPort {
                            MsgIcon icon = MsgIcon::None, const std::string& title = "") = 0;
   // Panel 1 (progress and passing errors) or 2 (result of the last load or calculation).
   virtual void setStatusText(int panel, const std::string& text) = 0;
+  // What a panel shows now; a port without a status bar shows nothing.
+  virtual std::string statusText(int panel) const {
+    (void)panel;
+    return {};
+  }
   virtual void setBusyPointer(bool busy) = 0;
   // Runs the window events that are waiting, once.
   virtual void DoEvents() = 0;

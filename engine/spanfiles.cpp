@@ -488,15 +488,15 @@ SpanReadOutcome ReadSpanOutput(AppState& state, const std::string& path) {
   outcome.overlongLines = read.overlongLines;
   if (read.tooLarge) {
     outcome.kind = SpanReadOutcome::Kind::TooLarge;
-    state.poLog.LogStamped(" : SPAN result file not read (over 256 MiB) : " + path);
+    state.poLog.LogStamped("SPAN result file not read (over 256 MiB) : " + path);
     return outcome;
   }
   if (badValues > kBadValuesLogged) {
-    state.poLog.LogStamped(" : SPAN result file : " + std::to_string(badValues) +
+    state.poLog.LogStamped("SPAN result file : " + std::to_string(badValues) +
                            " values were no number, taken as 0 : " + path);
   }
   if (read.overlongLines > 0) {
-    state.poLog.LogStamped(" : SPAN result file : " + std::to_string(read.overlongLines) +
+    state.poLog.LogStamped("SPAN result file : " + std::to_string(read.overlongLines) +
                            " lines over 64 KiB skipped in " + path);
   }
   return outcome;

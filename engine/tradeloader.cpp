@@ -265,7 +265,7 @@ std::optional<std::string> cutLineChanged(AppState& state, const std::string& Fi
   booked.said = true;
   const std::string rest = " changed after it was booked as trade " + booked.tradeNo +
                            " : check the sheet " + booked.sheet;
-  state.poLog.LogStamped(" : The last record of " + FileName + rest);
+  state.poLog.LogStamped("The last record of " + FileName + rest);
   return "The last record of " + fileNameOf(FileName) + rest;
 }
 
@@ -485,8 +485,7 @@ void loadFile(AppState& state, const std::string& FileName, TradeFileReader& rea
                (run.skipped == 1 ? " unreadable record : " : " unreadable records : ") +
                fileNameOf(FileName));
     if (!memo || memo->loggedSkipped != run.skipped) {
-      state.poLog.LogStamped(" : " + n +
-                             (run.skipped == 1 ? " unreadable record" : " unreadable records") +
+      state.poLog.LogStamped(n + (run.skipped == 1 ? " unreadable record" : " unreadable records") +
                              " skipped in " + FileName);
     }
   }
@@ -512,7 +511,7 @@ void LoadTradeRecords(AppState& state, const std::string& FileName, LoadKind kin
     state.app.setStatusText(1, "Not loaded : " + fileNameOf(FileName) +
                                    " is UTF-16 text; the terminal's files are single-byte text");
     if (kind != LoadKind::Timed || firstTimeToday(state, "UTF-16", FileName)) {
-      state.poLog.LogStamped(" : " + FileName + " is UTF-16 text and was not loaded");
+      state.poLog.LogStamped(FileName + " is UTF-16 text and was not loaded");
     }
     return;
   }

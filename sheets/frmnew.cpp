@@ -324,7 +324,7 @@ void frmNew::cmdOK_Click() {
       return;
     }
     ctx_.main.RefreshSheetList();
-    ctx_.state.poLog.LogStamped(" : NEW SHEET CREATED : " + in.key);
+    ctx_.state.poLog.LogStamped("NEW SHEET CREATED : " + in.key);
     // The sheet list opens a window for every listed sheet that has none: the new one.
     if (Form1* list = Form1::find(ctx_.main)) list->mnuOpen_Click();
     activateWindow();

@@ -347,7 +347,7 @@ void Form1::DeleteSheet(const std::string& varDeleteSheet) {
     s.registry.markFree(slot);
     --s.registry.OpenSheetCount;
   }
-  s.poLog.LogStamped(" : DELETED SHEET : " + varDeleteSheet);
+  s.poLog.LogStamped("DELETED SHEET : " + varDeleteSheet);
   RefreshFlexGrid();
 }
 

@@ -282,7 +282,7 @@ bool frmMDI::Load() {
     SetDateFormat(*state_, "dd/MM/yyyy");
 
     log_.FileName(inst_.logPath);
-    log_.LogStamped(" : Tarnwell Application Started");
+    log_.LogStamped("Tarnwell Application Started");
 
     form1_ = new Form1(*ctx_);
     form1_->endProgram = [this] { endProgram(); };

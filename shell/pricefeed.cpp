@@ -161,7 +161,7 @@ void PriceFeed::Winsock1_DataArrival() {
         buffer_.append(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
     if (arrival.droppedLongLine && !longLineLogged_) {
       longLineLogged_ = true;
-      state_.poLog.LogStamped(" : Price Server : a line longer than " +
+      state_.poLog.LogStamped("Price Server : a line longer than " +
                               std::to_string(PriceFeedBuffer::kMaxLine) +
                               " bytes without CR LF was dropped");
     }
@@ -212,7 +212,7 @@ void PriceFeed::scan(const std::vector<std::string>& lines) {
 void PriceFeed::onDisconnected() { buffer_.clear(); }
 
 void PriceFeed::onError(QAbstractSocket::SocketError) {
-  state_.poLog.LogStamped(" : Price Server : " + Winsock1_.errorString().toStdString());
+  state_.poLog.LogStamped("Price Server : " + Winsock1_.errorString().toStdString());
 }
 
 }  // namespace quillon

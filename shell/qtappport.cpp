@@ -149,6 +149,11 @@ void QtAppPort::setStatusText(int panel, const std::string& text) {
   if (label) label->setText(QString::fromStdString(text));
 }
 
+std::string QtAppPort::statusText(int panel) const {
+  const QLabel* label = panel == 1 ? panel1_.data() : panel == 2 ? panel2_.data() : nullptr;
+  return label ? label->text().toStdString() : std::string();
+}
+
 void QtAppPort::setBusyPointer(bool busy) {
   if (busy == busy_) return;
   busy_ = busy;

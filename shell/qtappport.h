@@ -28,6 +28,7 @@ class QtAppPort : public AppPort {
   MsgAnswer MsgBox(const std::string& text, MsgButtons buttons = MsgButtons::OK,
                    MsgIcon icon = MsgIcon::None, const std::string& title = "") override;
   void setStatusText(int panel, const std::string& text) override;
+  std::string statusText(int panel) const override;
   void setBusyPointer(bool busy) override;
   void DoEvents() override;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -149,6 +150,67 @@ TEST(OutputFiles, ANameThatLeadsToTheDatabaseIsRefused) {
                   log.find(target + " is the program's own database") != std::string::npos)
           << said << "\n"
           << log;
+    }
+  }
+}
+
+TEST(OutputFiles, ANameOfTheLongestLengthIsWritten) {
+  for (const Writer& w : writers()) {
+    if (!w.fixedName.empty()) continue;
+    SCOPED_TRACE(w.name);
+    OutputFixture f;
+    // 255 bytes, the most a name may have.
+    const std::string target = f.t.folder.file("Outputs/" + std::string(251, 'n') + ".out");
+    fs::create_directories(fs::path(target).parent_path());
+    EXPECT_TRUE(w.write(f, target)) << (f.t.app.boxes.empty() ? "" : f.t.app.boxes[0].text);
+    EXPECT_TRUE(fs::is_regular_file(target));
+    if (fs::is_regular_file(target)) {
+      EXPECT_GT(fs::file_size(target), 0u);
+    }
+    for (const auto& e : fs::directory_iterator(fs::path(target).parent_path())) {
+      EXPECT_NE(e.path().filename().string().front(), '.') << "left behind: " << e.path();
+    }
+  }
+}
+
+// What a write killed half way leaves: its temporary file. The next write into the folder removes
+// the writer's own, and only those.
+TEST(OutputFiles, TheWritersOwnOldLeftoversAreRemovedAndNothingElse) {
+  const auto twoHoursAgo = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  const struct {
+    const char* name;
+    bool old;
+    bool anotherUsers;
+    bool removed;
+  } planted[] = {
+      {".quillon2007-Ab3dEf9h.part", true, false, true},
+      {".quillon2007-Zz9yXx8w.part", false, false, false},      // fresh: a write under way
+      {".quillon2007-Qq1wEe2r.part", true, true, false},        // another user's
+      {".chosen.out.Ab3dEf9h", true, false, false},             // the writer's earlier form
+      {".profile.original", true, false, false},                // a user's own file of that form
+      {".quillon2007-Ab3dEf9.part", true, false, false},        // seven characters
+      {".quillon2007-Ab3dEf9h.part.keep", true, false, false},  // more after the form
+  };
+  for (const Writer& w : writers()) {
+    SCOPED_TRACE(w.name);
+    OutputFixture f;
+    const std::string target =
+        f.t.folder.file(w.fixedName.empty() ? std::string("Outputs/chosen.out") : w.fixedName);
+    const fs::path folder = fs::path(target).parent_path();
+    fs::create_directories(folder);
+    for (const auto& p : planted) {
+      if (p.anotherUsers && ::geteuid() != 0) continue;
+      const std::string path = (folder / p.name).string();
+      std::ofstream(path) << "left";
+      if (p.old) fs::last_write_time(path, twoHoursAgo);
+      if (p.anotherUsers) {
+        ASSERT_EQ(::lchown(path.c_str(), 4242, 4242), 0);
+      }
+    }
+    EXPECT_TRUE(w.write(f, target)) << (f.t.app.boxes.empty() ? "" : f.t.app.boxes[0].text);
+    for (const auto& p : planted) {
+      if (p.anotherUsers && ::geteuid() != 0) continue;
+      EXPECT_EQ(fs::exists(folder / p.name), !p.removed) << p.name;
     }
   }
 }

@@ -8,12 +8,19 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QThread>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "analysistestsupport.h"
+#include "lendableport.h"
+#include "qtappport.h"
 #include "spanfiles.h"
+#include "tradeloader.h"
 
 namespace quillon::test {
 namespace {
@@ -302,6 +309,17 @@ TEST(SpanRun, TheCalculatorsErrorOutputGoesToTheLogItsOutputNowhere) {
        {" : SPAN calculator's error output :", " : spanit : NIFTY : volatility estimated"},
        {"ended with status"},
        "SPAN : 0 symbols not margined (see the log)"},
+      // Every symbol margined, but the calculator ended with an error status or by a signal.
+      {"fails beside a full result",
+       SpanRunBook::writeResult() + "exit 3\n",
+       {" : SPAN calculator ended with status 3 : "},
+       {"not margined"},
+       "SPAN : the calculator failed (see the log)"},
+      {"killed beside a full result",
+       SpanRunBook::writeResult() + "kill -9 $$\n",
+       {" : SPAN calculator ended by a signal : "},
+       {"not margined"},
+       "SPAN : the calculator failed (see the log)"},
   };
   for (const auto& c : cases) {
     SpanRunBook book;
@@ -348,6 +366,116 @@ TEST(SpanRun, SymbolsLeftOutOfTheResultKeepTheirMarginAndAreNamed) {
   EXPECT_NE(log.find(" : spanit : "), std::string::npos) << log;
 }
 
+TEST(SpanRun, ACleanRunTakesBackItsOwnEarlierTextOnPanelTwoAndNothingElse) {
+  const std::string lastLoaded = "Last Loaded : 15/01/2007 10:30:00 [NIFTYJAN]";
+  const struct {
+    const char* name;
+    std::string earlier;     // the first run's calculator
+    std::string firstPanel;  // what the first run says on panel 2
+    bool loadedSince;        // a trade load writes panel 2 between the runs
+    std::string after;       // panel 2 after the clean run
+    bool desktop;            // through the desktop's port and the status bar's labels
+  } cases[] = {
+      {"after a warning", SpanRunBook::writeResult() + "echo 'NIFTY : estimated' >&2\n",
+       "SPAN : 0 symbols not margined (see the log)", false, "", false},
+      {"after a failure", "exit 3\n", "SPAN : the calculator failed (see the log)", false, "",
+       false},
+      {"after a warning and a load", SpanRunBook::writeResult() + "echo 'NIFTY : estimated' >&2\n",
+       "SPAN : 0 symbols not margined (see the log)", true, lastLoaded, false},
+      {"after a failure, on the desktop", "exit 3\n", "SPAN : the calculator failed (see the log)",
+       false, "", true},
+      {"after a failure and a load, on the desktop", "exit 3\n",
+       "SPAN : the calculator failed (see the log)", true, lastLoaded, true},
+  };
+  for (const auto& c : cases) {
+    SpanRunBook book;
+    QLabel panel1, panel2;
+    QtAppPort desktop;
+    desktop.setPanels(&panel1, &panel2);
+    std::optional<LendablePort::Loan> loan;
+    if (c.desktop) loan.emplace(book.state.app, desktop);
+    AppPort& port = c.desktop ? static_cast<AppPort&>(desktop) : book.app;
+    book.calculator(c.earlier);
+    book.run.mnuSpanLoad();
+    ASSERT_EQ(port.statusText(2), c.firstPanel) << c.name;
+    if (c.loadedSince) port.setStatusText(2, lastLoaded);
+    // Status 0, NIFTY margined, nothing on its error output.
+    book.calculator(SpanRunBook::writeResult());
+    book.run.mnuSpanLoad();
+    EXPECT_EQ(port.statusText(1), "SPAN Finished") << c.name;
+    EXPECT_EQ(book.jan->boxes["txtInitMargin"], "999") << c.name;
+    EXPECT_EQ(port.statusText(2), c.after) << c.name;
+    EXPECT_EQ(c.desktop ? panel2.text().toStdString() : book.app.status[2], c.after) << c.name;
+  }
+}
+
+namespace {
+
+// Whether a process has ended: gone, or a zombie that nobody has reaped yet.
+bool processEnded(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return true;
+  const size_t name = stat.rfind(')');
+  return name == std::string::npos || name + 2 >= stat.size() || stat[name + 2] == 'Z' ||
+         stat[name + 2] == 'X';
+}
+
+bool processEndsWithin(pid_t pid, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!processEnded(pid)) {
+    if (t.elapsed() > ms) return false;
+    QThread::msleep(20);
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(SpanRun, WhatTheCalculatorStartedEndsWithItOnEveryWayOut) {
+  const struct {
+    const char* name;
+    const char* onTerm;  // what the calculator and its child do with SIGTERM
+    bool atOnce;         // an ending signal's way out; otherwise a way out answered Yes
+  } cases[] = {
+      {"Yes, it ends on SIGTERM", "", false},
+      {"Yes, it ignores SIGTERM", "trap '' TERM\n", false},
+      {"an ending signal", "", true},
+  };
+  for (const auto& c : cases) {
+    SpanRunBook book;
+    book.run.stopGraceMs = 300;
+    // A child of its own left running in the background, then a wait for the test.
+    book.calculator(std::string(c.onTerm) + "sleep 600 &\necho $! > \"" +
+                    book.folder.file("child") + "\"\necho $$ > \"" + book.folder.file("pid") +
+                    "\"\ni=0\nwhile [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n");
+    bool taken = false;
+    book.app.onDoEvents = [&] {
+      QCoreApplication::processEvents();
+      if (taken || book.calculatorPid() == 0) return;
+      taken = true;
+      if (c.atOnce) {
+        book.run.endAtOnce();
+      } else {
+        book.app.answers.push_back(MsgAnswer::Yes);
+        EXPECT_TRUE(book.run.holdExit([] {})) << c.name;
+      }
+    };
+    book.run.mnuSpanLoad();
+    ASSERT_TRUE(taken) << c.name;
+    pid_t child = 0;
+    std::ifstream(book.folder.file("child")) >> child;
+    ASSERT_GT(child, 0) << c.name;
+    EXPECT_TRUE(processEndsWithin(book.calculatorPid(), 20000)) << c.name;
+    if (!processEndsWithin(child, 20000)) {
+      ADD_FAILURE() << c.name << ": the calculator's child outlived it";
+      ::kill(child, SIGKILL);
+    }
+    EXPECT_FALSE(book.run.busy()) << c.name;
+  }
+}
+
 TEST(SpanRun, AResultFileOver256MiBIsNotReadAndTheRunGoesOn) {
   SpanRunBook book;
   // A complete NIFTY block at the start, then a hole up to one byte over the limit.
@@ -362,7 +490,92 @@ TEST(SpanRun, AResultFileOver256MiBIsNotReadAndTheRunGoesOn) {
   EXPECT_NE(book.logText().find(" : SPAN result file not read (over 256 MiB) : " +
                                 book.folder.file("nsccl.20070115.oun")),
             std::string::npos);
-  EXPECT_EQ(book.app.status[2], "SPAN : 1 symbols not margined (see the log)");
+  // One symbol: said in the singular, on panel 2 and in the log.
+  EXPECT_EQ(book.app.status[2], "SPAN : 1 symbol not margined (see the log)");
+  EXPECT_NE(book.logText().find(
+                " : SPAN : 1 symbol not margined, its sheets keep their earlier margin : NIFTY"),
+            std::string::npos)
+      << book.logText();
+}
+
+// Every stamped line of the log reads "date time : text": the stamp, one separator, the text.
+TEST(StampedLogLines, CarryOneSeparatorBetweenStampAndText) {
+  const std::string stamp = "15/01/2007 10:30:00";
+  const struct {
+    const char* name;
+    std::function<void(SpanRunBook&)> act;
+    std::string line;  // the start of the line it logs, after "date time : " ({folder}: the book's)
+  } cases[] = {
+      {"a trade file of a sheet without an expiry date",
+       [](SpanRunBook& b) {
+         b.addSheet("TCSFEB", "TCS", "20090231");
+         const std::string file = b.folder.file("tcs.txt");
+         std::ofstream(file) << "601,11,TCS,EQ,N,CLI01,0,,,,1,10,1000.00,0,0,0,,,,"
+                                "05/01/2009 11:00:05,0,E601\n";
+         LoadTradeRecordsAndRefresh(b.state, file);
+       },
+       "Trades of TCSFEB not loaded: its expiry \"31/02/2009\" is not a date"},
+      {"a UTF-16 trade file",
+       [](SpanRunBook& b) {
+         const std::string file = b.folder.file("wide.txt");
+         std::ofstream(file, std::ios::binary) << std::string(
+             "\xFF\xFE"
+             "1\0,\0",
+             6);
+         LoadTradeRecordsAndRefresh(b.state, file);
+       },
+       "{folder}/wide.txt is UTF-16 text and was not loaded"},
+      {"a result value that is no number",
+       [](SpanRunBook& b) {
+         b.calculator(SpanRunBook::resultPathOfScript() +
+                      "printf '<portfolio>\\n<ccPort>\\n<cc>NIFTY</cc>\\n"
+                      "<spanReq>abc</spanReq>\\n</ccPort>\\n</portfolio>\\n' > \"$out\"\n");
+         b.run.mnuSpanLoad();
+       },
+       "SPAN result value is no number, taken as 0 : <spanReq>abc</spanReq>"},
+      {"a command script that cannot be written",
+       [](SpanRunBook& b) {
+         fs::create_directories(b.folder.file("CalSpan.txt/kept"));
+         b.run.mnuSpanLoad();
+       },
+       "SPAN command script not written : "},
+      {"a calculator others can write",
+       [](SpanRunBook& b) {
+         b.calculator("exit 0\n");
+         fs::permissions(b.folder.file("spanit"), fs::perms::all);
+         b.run.mnuSpanLoad();
+       },
+       "SPAN calculator not started : "},
+      {"a calculator that fails",
+       [](SpanRunBook& b) {
+         b.calculator("echo broken >&2\nexit 3\n");
+         b.run.mnuSpanLoad();
+       },
+       "SPAN calculator ended with status 3 : "},
+  };
+  for (const auto& c : cases) {
+    SpanRunBook book;
+    c.act(book);
+    const std::string log = book.logText();
+    std::string line = c.line;
+    if (line.rfind("{folder}", 0) == 0) line.replace(0, 8, book.folder.path());
+    EXPECT_NE(log.find(stamp + " : " + line), std::string::npos) << c.name << "\n" << log;
+    size_t lines = 0;
+    for (size_t at = 0; at < log.size();) {
+      size_t end = log.find("\r\n", at);
+      if (end == std::string::npos) end = log.size();
+      const std::string line = log.substr(at, end - at);
+      at = end + 2;
+      if (line.rfind(stamp, 0) != 0) continue;
+      ++lines;
+      // The stamp, " : ", then the text itself (no second separator, no blank).
+      const std::string after = line.substr(stamp.size());
+      EXPECT_TRUE(after.size() > 3 && after.rfind(" : ", 0) == 0 && after[3] != ' ' &&
+                  after[3] != ':')
+          << c.name << ": " << line;
+    }
+    EXPECT_GT(lines, 0u) << c.name;
+  }
 }
 
 TEST(SpanRun, AParameterFileThatIsNotThereStopsBeforeAnythingIsWritten) {

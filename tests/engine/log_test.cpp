@@ -99,7 +99,7 @@ TEST(Log, ALineNoFileTakesGoesToTheSystemLog) {
   std::vector<std::pair<int, std::string>> entries;
   log.setEventSink(
       [&](int priority, const std::string& text) { entries.emplace_back(priority, text); });
-  log.LogStamped(" : Price Server : refused");
+  log.LogStamped("Price Server : refused");
   EXPECT_EQ(entries, (std::vector<std::pair<int, std::string>>{
                          {4, "15/01/2007 10:30:00 : Price Server : refused"}}));
   // A writable file takes the line and the system log gets nothing.

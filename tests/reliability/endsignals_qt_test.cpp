@@ -1,8 +1,9 @@
 // SIGTERM, SIGHUP and SIGINT end the program at once from wherever events are being pumped: the
 // SPAN run's wait, a message box, a DoEvents loop and the main loop, each with a unit of work
 // open. The child is the program's main window with its launchers and signal handling
-// (signalchild_qt.h): it must end with status 0 within moments, its calculator gone, the unit
-// rolled back and the database closed (no write-ahead log left beside it).
+// (signalchild_qt.h): it must end with status 0 within moments, its calculator gone with the
+// child the calculator left in the background, the unit rolled back and the database closed (no
+// write-ahead log left beside it).
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -37,6 +38,24 @@ bool ended(pid_t pid, int withinMs) {
   return false;
 }
 
+// Whether a process that is no child of ours ends within the time: gone, or a zombie.
+bool processEnds(pid_t pid, int withinMs) {
+  QElapsedTimer t;
+  t.start();
+  for (;;) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) return true;
+    const size_t name = stat.rfind(')');
+    if (name == std::string::npos || name + 2 >= stat.size() || stat[name + 2] == 'Z' ||
+        stat[name + 2] == 'X') {
+      return true;
+    }
+    if (t.elapsed() > withinMs) return false;
+    QThread::msleep(20);
+  }
+}
+
 pid_t readPid(const std::string& path) {
   std::ifstream in(path);
   pid_t pid = 0;
@@ -57,10 +76,12 @@ TEST(EndOnSignals, EndAtOnceWhereverEventsArePumped) {
     QTemporaryDir dir;
     const std::string home = dir.path().toStdString();
     const std::string pidFile = home + "/calculator.pid";
-    // A calculator that never ends by itself.
+    const std::string childFile = home + "/child.pid";
+    // A calculator that never ends by itself, with a child of its own in the background.
     {
       std::ofstream(home + "/spanit")
-          << "#!/bin/sh\necho $$ > \"" << pidFile << "\"\nwhile :; do sleep 0.05; done\n";
+          << "#!/bin/sh\nsleep 600 &\necho $! > \"" << childFile << "\"\necho $$ > \"" << pidFile
+          << "\"\nwhile :; do sleep 0.05; done\n";
       fs::permissions(home + "/spanit", fs::perms::owner_all);
       std::ofstream(home + "/nsccl.s.spn") << "CC,NIFTY,4000,400,20,4,20\n";
     }
@@ -90,6 +111,13 @@ TEST(EndOnSignals, EndAtOnceWhereverEventsArePumped) {
     if (std::string(c.way) == "span") {
       EXPECT_NE(::kill(readPid(pidFile), 0), 0) << name << ": the calculator still runs";
       ::kill(readPid(pidFile), SIGKILL);
+      // Its child too: killed with it (a zombie until something reaps it counts as ended).
+      const pid_t calculatorsChild = readPid(childFile);
+      ASSERT_NE(calculatorsChild, 0) << name;
+      if (!processEnds(calculatorsChild, 20000)) {
+        ADD_FAILURE() << name << ": the calculator's child still runs";
+        ::kill(calculatorsChild, SIGKILL);
+      }
     }
     const std::string database = home + "/Masters/QUILLON2007.db";
     EXPECT_FALSE(fs::exists(database + "-wal")) << name << ": the database was not closed";

@@ -273,7 +273,7 @@ TEST(StartUp, ACopiedBookIsMadeTheOwnersAloneAndThatIsLoggedOnce) {
     ASSERT_EQ(::chmod(path.toLocal8Bit().constData(), static_cast<mode_t>(mode)), 0);
   }
   const QString log = home + "/LogQUILLON2007.txt";
-  const QByteArray said = "Made readable by its owner only : ";
+  const QByteArray said = " : Made readable by its owner only : ";
   auto logged = [&] {
     QFile f(log);
     return f.open(QIODevice::ReadOnly) ? f.readAll().count(said) : 0;

@@ -51,6 +51,10 @@ class RecordingAppPort : public AppPort {
     status[panel] = text;
     statusHistory.push_back({panel, text});
   }
+  std::string statusText(int panel) const override {
+    const auto it = status.find(panel);
+    return it == status.end() ? std::string() : it->second;
+  }
   void setBusyPointer(bool busy) override { pointerBusy = busy; }
   void DoEvents() override {
     checkNoUnitOpen("DoEvents");
