@@ -145,15 +145,15 @@ void rangeTrades(Database& db, int32_t from, int32_t to, std::optional<RawQuery>
   const Date first = dateOfKey(from);
   const Date last = dateOfKey(to);
   if (daysBetween(first, last) >= kShortRangeDays) return;
-  const char* index = ChangeRecord::kOwnIndexes[0].name;
+  const ChangeRecord::OwnIndex& index = ChangeRecord::kOwnIndexes[0];
   {
-    // The index as the program makes it: on the date text of the trade table alone.
-    SQLite::Statement q(
-        db.sql(),
-        "SELECT group_concat(i.name) FROM sqlite_master m, pragma_index_info(m.name) i "
-        "WHERE m.type = 'index' AND m.name = ? AND m.tbl_name = 'TempTrack'");
-    q.bind(1, index);
-    if (!q.executeStep() || q.getColumn(0).isNull() || q.getColumn(0).getString() != "Dated") {
+    // The index as the program makes it (on the date text alone, neither partial nor with
+    // another collation), or the read would fail.
+    SQLite::Statement q(db.sql(),
+                        "SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ? AND "
+                        "tbl_name = 'TempTrack'");
+    q.bind(1, index.name);
+    if (!q.executeStep() || q.getColumn(0).isNull() || q.getColumn(0).getString() != index.sql) {
       return;
     }
   }
@@ -161,8 +161,8 @@ void rangeTrades(Database& db, int32_t from, int32_t to, std::optional<RawQuery>
   for (Date d = first; sortKey(d) <= to; d = addDays(d, 1)) addSpellings(d, texts);
   std::string list;
   for (std::size_t i = 0; i < texts.size(); ++i) list += i == 0 ? "?" : ", ?";
-  const std::string where =
-      std::string(" FROM [TempTrack] INDEXED BY [") + index + "] WHERE [Dated] IN (" + list + ")";
+  const std::string where = std::string(" FROM [TempTrack] INDEXED BY [") + index.name +
+                            "] WHERE [Dated] IN (" + list + ")";
   auto bindTexts = [&texts](sqlite3_stmt* q) {
     for (std::size_t i = 0; i < texts.size(); ++i) {
       sqlite3_bind_text(q, static_cast<int>(i + 1), texts[i].data(),

@@ -1,6 +1,7 @@
 #include "netposition.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "trackrows.h"
 #include "tradebook_support.h"
@@ -195,7 +196,9 @@ TEST(NetPosition, AShortRangeThroughTheDateIndexMakesWhatTheWholeTableMakes) {
   book.db.exec("UPDATE [TempTrack] SET [DatedSort] = 20070301 WHERE [TradeNum] = 'wrong key'");
   book.db.exec("UPDATE [TempTrack] SET [DatedSort] = 20070114 WHERE [TradeNum] = 'march'");
   // Trades of another day, so that a short range holds less than an eighth of the table.
-  for (int i = 0; i < 400; ++i) book.trade("NIFTYJAN", "10/06/2007", "FUT", 0, 25, 5);
+  book.db.exec("BEGIN");
+  for (int i = 0; i < 2000; ++i) book.trade("NIFTYJAN", "10/06/2007", "FUT", 0, 25, 5);
+  book.db.exec("COMMIT");
 
   const std::pair<const char*, const char*> ranges[] = {
       {"14/01/2007", "14/01/2007"}, {"05/01/2007", "05/01/2007"}, {"31/01/2007", "01/02/2007"},
@@ -215,8 +218,22 @@ TEST(NetPosition, AShortRangeThroughTheDateIndexMakesWhatTheWholeTableMakes) {
     }
     return out;
   };
+  // What one day costs, in the database's own steps: through the index it reads that day's trades
+  // only.
+  auto steps = [&] {
+    long n = 0;
+    sqlite3* handle = book.db.sql().getHandle();
+    sqlite3_progress_handler(
+        handle, 1, [](void* count) { return ++*static_cast<long*>(count), 0; }, &n);
+    EXPECT_TRUE(BuildNetPosition(book.state, "14/01/2007", "14/01/2007"));
+    sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+    return n;
+  };
+  const long dayThroughIndex = steps();
   const std::vector<std::string> indexed = positions();
   book.db.exec("DROP INDEX [TempTrack_Dated]");
+  const long dayThroughTable = steps();
+  EXPECT_LT(dayThroughIndex * 4, dayThroughTable);
   const std::vector<std::string> whole = positions();
   ASSERT_EQ(indexed.size(), whole.size());
   for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(indexed[i], whole[i]);
