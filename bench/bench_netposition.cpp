@@ -109,6 +109,34 @@ void BM_NetPositionOneDay(benchmark::State& st) {
   });
 }
 
+// One day over the whole book, both timed in this run (the medians of 5 builds of each, in turns),
+// which holds from machine to machine where the times do not. A failed build gives no figure.
+void BM_NetPositionOneDayRatio(benchmark::State& st) {
+  Book& book = yearBook();
+  std::vector<double> day, whole;
+  bool built = true;
+  auto time = [&](const char* from, const char* to, std::vector<double>& into) {
+    const auto t0 = std::chrono::steady_clock::now();
+    built = BuildNetPosition(book.state(), from, to) && built;
+    into.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  };
+  for (auto _ : st) {
+    for (int i = 0; i < 5; ++i) {
+      time("01/01/2006", "31/12/2006", whole);
+      time("10/05/2006", "10/05/2006", day);
+    }
+  }
+  if (!built) {
+    st.SkipWithError("failed");
+    return;
+  }
+  std::sort(day.begin(), day.end());
+  std::sort(whole.begin(), whole.end());
+  bench::Metrics::of().set("net_position_one_day_ratio_to_whole",
+                           day[day.size() / 2] / whole[whole.size() / 2], "x");
+}
+
 // 50 sheets of 100 strikes, one trade today in each call and put: 10,000 net position rows.
 void tenThousandRows(Database& db) {
   for (int s = 0; s < 50; ++s) {
@@ -174,6 +202,7 @@ void BM_SheetReport200(benchmark::State& st) {
 
 BENCHMARK(BM_NetPositionYear)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_NetPositionOneDay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NetPositionOneDayRatio)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Export10k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SheetReport200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -15,7 +15,8 @@ constexpr const char* kRecordTables =
     "PRIMARY KEY ([Pair], [Id])) WITHOUT ROWID;"
     "CREATE TABLE IF NOT EXISTS [ChangeState] ([Pair] TEXT NOT NULL PRIMARY KEY, "
     "[Kept] INTEGER NOT NULL) WITHOUT ROWID;"
-    "CREATE TABLE IF NOT EXISTS [ChangeFile] ([Token] INTEGER NOT NULL);";
+    "CREATE TABLE IF NOT EXISTS [ChangeFile] ([Token] INTEGER NOT NULL, [Schema] INTEGER NOT "
+    "NULL);";
 
 std::string quoted(const char* text) { return std::string("'") + text + "'"; }
 
@@ -63,12 +64,30 @@ ChangeRecord::ChangeRecord(SQLite::Database& db) : db_(db) {
 
 int64_t ChangeRecord::headerMark() { return db_.execAndGet("PRAGMA user_version").getInt64(); }
 
+int64_t ChangeRecord::schemaCookie() { return db_.execAndGet("PRAGMA schema_version").getInt64(); }
+
+bool ChangeRecord::markHasCookie() {
+  SQLite::Statement q(db_, "SELECT 1 FROM pragma_table_info('ChangeFile') WHERE name = 'Schema'");
+  return q.executeStep();
+}
+
 bool ChangeRecord::sameFile() {
   const int64_t mark = headerMark();
-  if (mark == 0) return false;
-  SQLite::Statement q(db_, "SELECT [Token] FROM [ChangeFile]");
+  if (mark == 0 || !markHasCookie()) return false;
+  SQLite::Statement q(db_, "SELECT [Token], [Schema] FROM [ChangeFile]");
   if (!q.executeStep() || q.getColumn(0).getInt64() != mark) return false;
+  // Any table made, dropped, renamed or altered, any index or trigger, any VACUUM, by anything
+  // but the program (whose own changes take the cookie again as they are made), moves the
+  // cookie: a table rebuilt by SQLite's recipe renumbers its rows in the same file.
+  if (q.getColumn(1).getInt64() != schemaCookie()) return false;
   return !q.executeStep();
+}
+
+void ChangeRecord::takeSchemaCookie() {
+  if (!present_) return;
+  SQLite::Statement q(db_, "UPDATE [ChangeFile] SET [Schema] = ?");
+  q.bind(1, schemaCookie());
+  q.exec();
 }
 
 void ChangeRecord::startAgain() {
@@ -86,53 +105,81 @@ void ChangeRecord::startAgain() {
   while (token == 0) token = static_cast<int32_t>(random() & 0x7FFFFFFF);
   db_.exec("PRAGMA user_version = " + std::to_string(token));
   db_.exec("DELETE FROM [ChangeFile]");
-  SQLite::Statement q(db_, "INSERT INTO [ChangeFile] VALUES (?)");
+  // With the schema cookie as it stands after every change of the schema of this unit of work.
+  SQLite::Statement q(db_, "INSERT INTO [ChangeFile] ([Token], [Schema]) VALUES (?, ?)");
   q.bind(1, token);
+  q.bind(2, schemaCookie());
   q.exec();
 }
 
 void ChangeRecord::ensure() {
-  std::vector<std::string> wanted = {"ChangedRows", "ChangeState", "ChangeFile"};
+  std::vector<std::string> record = {"ChangedRows", "ChangeState", "ChangeFile"};
   for (const char* saved : kSavedTables) {
     for (const auto& table : {std::string(saved), std::string("Temp") + saved}) {
-      for (auto& name : triggerNames(table)) wanted.push_back(std::move(name));
+      for (auto& name : triggerNames(table)) record.push_back(std::move(name));
     }
   }
-  auto missing = [&] {
-    int found = 0;
-    SQLite::Statement q(db_, "SELECT name FROM sqlite_master WHERE type IN ('table', 'trigger')");
-    while (q.executeStep()) {
-      found +=
-          static_cast<int>(std::count(wanted.begin(), wanted.end(), q.getColumn(0).getString()));
-    }
-    return found != static_cast<int>(wanted.size());
+  auto present = [&] {
+    std::vector<std::string> found;
+    SQLite::Statement q(
+        db_, "SELECT name FROM sqlite_master WHERE type IN ('table', 'trigger', 'index')");
+    while (q.executeStep()) found.push_back(q.getColumn(0).getString());
+    std::sort(found.begin(), found.end());
+    return [found](const std::string& name) {
+      return std::binary_search(found.begin(), found.end(), name);
+    };
+  };
+  auto whole = [&](const auto& has) {
+    return std::all_of(record.begin(), record.end(), has) && markHasCookie();
+  };
+  auto indexesThere = [&](const auto& has) {
+    return std::all_of(kOwnIndexes.begin(), kOwnIndexes.end(),
+                       [&](const OwnIndex& index) { return has(index.name); });
   };
   // The record names rows by rowid: it holds only in the file it was kept in, or in a copy of its
-  // pages. Another program that dumps the file and loads it again, or copies the rows into another
-  // file, renumbers the rows and takes the record along, but not the header's mark.
-  if (!missing() && sameFile()) {
-    present_ = true;
-    return;
+  // pages, and only while nothing but the program changed the file's schema. Another program that
+  // dumps the file and loads it again, or copies the rows into another file, renumbers the rows
+  // and takes the record along, but not the header's mark; one that rebuilds a table in the file
+  // renumbers its rows and moves the schema cookie.
+  {
+    const auto has = present();
+    if (whole(has) && indexesThere(has) && sameFile()) {
+      present_ = true;
+      return;
+    }
   }
-  db_.exec("BEGIN IMMEDIATE");
+  // Inside a unit of work (a new file's schema being made) this is part of it.
+  const bool alone = sqlite3_get_autocommit(db_.getHandle()) != 0;
+  db_.exec(alone ? "BEGIN IMMEDIATE" : "SAVEPOINT change_record_ensure");
   try {
-    if (missing()) {
-      db_.exec(kRecordTables);
-      for (size_t i = 3; i < wanted.size(); ++i) {
-        SQLite::Statement q(db_, "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?");
-        q.bind(1, wanted[i]);
-        if (!q.executeStep()) db_.exec(triggerSql(wanted[i]));
-      }
-      startAgain();
-    } else if (!sameFile()) {
+    const auto has = present();
+    // Compared before the changes of the schema below, which move the cookie.
+    const bool same = whole(has) && sameFile();
+    if (has("ChangeFile") && !markHasCookie()) db_.exec("DROP TABLE [ChangeFile]");
+    db_.exec(kRecordTables);
+    for (size_t i = 3; i < record.size(); ++i) {
+      if (!has(record[i])) db_.exec(triggerSql(record[i]));
+    }
+    for (const OwnIndex& index : kOwnIndexes) {
+      if (!has(index.name)) db_.exec(index.sql);
+    }
+    present_ = true;
+    if (same) {
+      takeSchemaCookie();
+    } else {
       startAgain();
     }
-    db_.exec("COMMIT");
+    db_.exec(alone ? "COMMIT" : "RELEASE change_record_ensure");
   } catch (...) {
-    db_.exec("ROLLBACK");
+    present_ = false;
+    if (alone) {
+      db_.exec("ROLLBACK");
+    } else {
+      db_.exec("ROLLBACK TO change_record_ensure");
+      db_.exec("RELEASE change_record_ensure");
+    }
     throw;
   }
-  present_ = true;
 }
 
 bool ChangeRecord::kept(int pair) {

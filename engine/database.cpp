@@ -241,11 +241,13 @@ Database::Database(const std::string& path, const std::string& installFolder) : 
     registerColumnFunctions(*db_);
     if (created_) createSchema(installFolder);
     tuneConnection(*db_);
-    changes_ = std::make_unique<ChangeRecord>(*db_);
+    // A new file got its record with its schema.
+    if (!changes_) changes_ = std::make_unique<ChangeRecord>(*db_);
     sqlite3_rollback_hook(
         db_->getHandle(), [](void* self) { ++static_cast<Database*>(self)->rollbacks_; }, this);
     makeCompanionsPrivate(path_);
   } catch (...) {
+    changes_.reset();
     db_.reset();
     if (created_) {
       // A half-made file would be taken for a finished one at the next start.
@@ -296,8 +298,11 @@ void Database::createSchema(const std::string& installFolder) {
   try {
     db_->exec(kSchemaSql);
     createNormalisingTriggers(*db_);
+    // The change record, its mark holding the schema cookie that this unit of work leaves.
+    changes_ = std::make_unique<ChangeRecord>(*db_);
     db_->exec("COMMIT");
   } catch (...) {
+    changes_.reset();
     db_->exec("ROLLBACK");
     throw;
   }
@@ -390,6 +395,8 @@ void Database::replaceTableWithout(const std::string& target, const std::string&
   }
   changes_->setPaused(false);
   for (const auto& sql : sqls) exec(sql);
+  // The triggers made again moved the schema cookie: the record's mark follows in this unit.
+  if (!dropped.empty()) changes_->takeSchemaCookie();
   changes_->afterFullCopy(target, source);
   if (work) work->release();
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "database.h"
+#include "dates.h"
 #include "numbers.h"
 #include "quillonerror.h"
 #include "tradeposting.h"
@@ -110,6 +111,81 @@ class RawQuery {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+Date dateOfKey(int32_t key) {
+  return Date{std::chrono::year{key / 10000},
+              std::chrono::month{static_cast<unsigned>(key / 100 % 100)},
+              std::chrono::day{static_cast<unsigned>(key % 100)}};
+}
+
+// Every text of `d` that a trade's date may hold and still be read as that date: the day and the
+// month in one to four digits (leading zeros), the year in four.
+void addSpellings(const Date& d, std::vector<std::string>& out) {
+  auto forms = [](unsigned value) {
+    std::vector<std::string> texts;
+    std::string text = std::to_string(value);
+    for (; text.size() <= 4; text.insert(0, 1, '0')) texts.push_back(text);
+    return texts;
+  };
+  const std::string year = formatDate(d).substr(6);
+  for (const auto& day : forms(static_cast<unsigned>(d.day()))) {
+    for (const auto& month : forms(static_cast<unsigned>(d.month()))) {
+      out.push_back(day + "/" + month + "/" + year);
+    }
+  }
+}
+
+// A range of at most this many days is looked up day by day through the date index.
+constexpr int kShortRangeDays = 31;
+
+// Makes `trades` the trades of a short range, through the index of the date text, in the table's
+// own order (rowid order); leaves it empty (the caller reads the whole table) for a longer range,
+// one whose trades are more than an eighth of the table (a read straight through is quicker then),
+// or a file without the index.
+void rangeTrades(Database& db, int32_t from, int32_t to, std::optional<RawQuery>& trades) {
+  const Date first = dateOfKey(from);
+  const Date last = dateOfKey(to);
+  if (daysBetween(first, last) >= kShortRangeDays) return;
+  const ChangeRecord::OwnIndex& index = ChangeRecord::kOwnIndexes[0];
+  {
+    // The index as the program makes it (on the date text alone, neither partial nor with
+    // another collation), or the read would fail.
+    SQLite::Statement q(db.sql(),
+                        "SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ? AND "
+                        "tbl_name = 'TempTrack'");
+    q.bind(1, index.name);
+    if (!q.executeStep() || q.getColumn(0).isNull() || q.getColumn(0).getString() != index.sql) {
+      return;
+    }
+  }
+  std::vector<std::string> texts;
+  for (Date d = first; sortKey(d) <= to; d = addDays(d, 1)) addSpellings(d, texts);
+  std::string list;
+  for (std::size_t i = 0; i < texts.size(); ++i) list += i == 0 ? "?" : ", ?";
+  const std::string where = std::string(" FROM [TempTrack] INDEXED BY [") + index.name +
+                            "] WHERE [Dated] IN (" + list + ")";
+  auto bindTexts = [&texts](sqlite3_stmt* q) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      sqlite3_bind_text(q, static_cast<int>(i + 1), texts[i].data(),
+                        static_cast<int>(texts[i].size()), SQLITE_TRANSIENT);
+    }
+  };
+  {
+    int64_t rows = 0;
+    RawQuery size(db, "SELECT MAX(rowid) FROM [TempTrack]");
+    if (size.step()) rows = sqlite3_column_int64(size.get(), 0);
+    // Counted through the index alone, and only up to the bound.
+    const int64_t bound = rows / 8 + 1;
+    RawQuery count(db, ("SELECT COUNT(*) FROM (SELECT 1" + where + " LIMIT ?)").c_str());
+    bindTexts(count.get());
+    sqlite3_bind_int64(count.get(), static_cast<int>(texts.size() + 1), bound);
+    if (!count.step() || sqlite3_column_int64(count.get(), 0) >= bound) return;
+  }
+  trades.emplace(db, ("SELECT [Sheet], [Dated], [F_O], [Strike], [Units], [Traded]" + where +
+                      " ORDER BY rowid")
+                         .c_str());
+  bindTexts(trades->get());
+}
+
 void build(AppState& state, int32_t from, int32_t to) {
   Database& db = state.db;
   db.exec("DELETE FROM [NetPosition]");
@@ -139,18 +215,21 @@ void build(AppState& state, int32_t from, int32_t to) {
   for (std::size_t i = 0; i < sheets.size(); ++i) byKey.emplace(sheets[i].sheet, i);
 
   if (from <= to && !sheets.empty()) {
-    // Every trade of the table, in the table's own order (which gives the rows their order
-    // within a sheet, whatever the range): a trade counts by its own date text alone, the date
-    // the trade track shows, not by its sort key. Trades of sheets that no longer exist are
-    // passed over.
-    RawQuery trades(db,
-                    "SELECT [Sheet], [Dated], [F_O], [Strike], [Units], [Traded] FROM "
-                    "[TempTrack] NOT INDEXED");
+    // The trades in the table's own order (which gives the rows their order within a sheet,
+    // whatever the range): a trade counts by its own date text alone, the date the trade track
+    // shows, not by its sort key. Trades of sheets that no longer exist are passed over.
+    std::optional<RawQuery> trades;
+    rangeTrades(db, from, to, trades);
+    if (!trades) {
+      trades.emplace(db,
+                     "SELECT [Sheet], [Dated], [F_O], [Strike], [Units], [Traded] FROM "
+                     "[TempTrack] NOT INDEXED");
+    }
     SQLite::Statement optionMark(
         db.sql(),
         "SELECT [Price] FROM [TempSheets] WHERE [C_P] = ? AND [Strike] = ? AND [Sheet] = ?");
-    sqlite3_stmt* q = trades.get();
-    while (trades.step()) {
+    sqlite3_stmt* q = trades->get();
+    while (trades->step()) {
       const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
       if (key == nullptr) continue;
       const auto found = byKey.find(std::string_view(key, sqlite3_column_bytes(q, 0)));

@@ -80,7 +80,7 @@ TEST(Database, NewFileHasEveryTableWithItsColumnsInOrder) {
       // The program's own record of what the saved tables and their working copies changed.
       {"ChangedRows", "Pair,Id"},
       {"ChangeState", "Pair,Kept"},
-      {"ChangeFile", "Token"},
+      {"ChangeFile", "Token,Schema"},
   };
   std::vector<std::string> tables;
   SQLite::Statement q(t.db.sql(), "SELECT name FROM sqlite_master WHERE type='table'");

@@ -1,6 +1,7 @@
 #include "netposition.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "trackrows.h"
 #include "tradebook_support.h"
@@ -162,6 +163,84 @@ TEST(NetPosition, OneOrderForEveryRangeAndTheTradeDateAlone) {
     EXPECT_EQ(order, "RELIANCEJAN:EQ NIFTYJAN:FUT NIFTYJAN:CE NIFTYJAN:PE ");
     EXPECT_EQ(figures(book.row(r, "FUT", "NIFTYJAN", 0))[0], range.futuresBought);
   }
+}
+
+// A range of up to 31 days is read day by day through the index of the trades' date text, its
+// trades taken in the table's order; a longer one, or one holding more than an eighth of the
+// table, reads the whole table. Every range makes the net position that the whole table's read
+// makes (the index dropped): the same rows in the same order with the same figures, whatever
+// form of a date the trades' texts take and whatever their sort keys say.
+TEST(NetPosition, AShortRangeThroughTheDateIndexMakesWhatTheWholeTableMakes) {
+  NetPositionBook book;
+  book.addSheet("RELIANCEJAN", "RELIANCE", "20070125");
+  book.addSheet("NIFTYJAN", "NIFTY", "20070125");
+  book.addStrike("NIFTYJAN", 4000);
+  book.setOptionPrice("NIFTYJAN", 4000, "CE", 21);
+  const char* const dates[] = {"14/01/2007",    "5/1/2007",    "15/01/2007", "05/1/2007",
+                               "0005/001/2007", "31/01/2007",  "14/1/2007",  "01/02/2007",
+                               "13/01/2007",    "005/01/2007", "28/02/2007", "1/2/2007"};
+  const char* const types[] = {"FUT", "CE", "PE", "EQ", "CE", "FUT", "PE"};
+  int n = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (const char* dated : dates) {
+      const char* type = types[n % 7];
+      const bool option = type[1] == 'E' && type[0] != 'E';
+      book.trade(n % 3 == 0 ? "RELIANCEJAN" : "NIFTYJAN", dated, type, option ? 4000 : 0,
+                 (n % 5 - 2) * 25, 10 + n);
+      ++n;
+    }
+  }
+  // A trade of 14/01 whose sort key says March, and one of March whose key says 14/01.
+  book.trade("NIFTYJAN", "14/01/2007", "FUT", 0, 30, 200, "wrong key");
+  book.trade("NIFTYJAN", "01/03/2007", "FUT", 0, 1000, 1, "march");
+  book.db.exec("UPDATE [TempTrack] SET [DatedSort] = 20070301 WHERE [TradeNum] = 'wrong key'");
+  book.db.exec("UPDATE [TempTrack] SET [DatedSort] = 20070114 WHERE [TradeNum] = 'march'");
+  // Trades of another day, so that a short range holds less than an eighth of the table.
+  book.db.exec("BEGIN");
+  for (int i = 0; i < 2000; ++i) book.trade("NIFTYJAN", "10/06/2007", "FUT", 0, 25, 5);
+  book.db.exec("COMMIT");
+
+  const std::pair<const char*, const char*> ranges[] = {
+      {"14/01/2007", "14/01/2007"}, {"05/01/2007", "05/01/2007"}, {"31/01/2007", "01/02/2007"},
+      {"14/01/2007", "15/01/2007"}, {"01/01/2007", "31/01/2007"}, {"01/03/2007", "01/03/2007"},
+      {"13/01/2007", "28/02/2007"}, {"10/06/2007", "10/06/2007"}, {"01/01/2007", "31/12/2007"},
+      {"16/01/2007", "30/01/2007"}};
+  auto positions = [&] {
+    std::vector<std::string> out;
+    for (const auto& [from, to] : ranges) {
+      EXPECT_TRUE(BuildNetPosition(book.state, from, to));
+      std::string text = std::string(from) + " - " + to + ":";
+      for (const auto& cells : ReadNetPosition(book.state).rows) {
+        for (const auto& cell : cells) text += " " + cellText(cell);
+        text += " |";
+      }
+      out.push_back(text);
+    }
+    return out;
+  };
+  // What one day costs, in the database's own steps: through the index it reads that day's trades
+  // only.
+  auto steps = [&] {
+    long n = 0;
+    sqlite3* handle = book.db.sql().getHandle();
+    sqlite3_progress_handler(
+        handle, 1, [](void* count) { return ++*static_cast<long*>(count), 0; }, &n);
+    EXPECT_TRUE(BuildNetPosition(book.state, "14/01/2007", "14/01/2007"));
+    sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+    return n;
+  };
+  const long dayThroughIndex = steps();
+  const std::vector<std::string> indexed = positions();
+  book.db.exec("DROP INDEX [TempTrack_Dated]");
+  const long dayThroughTable = steps();
+  EXPECT_LT(dayThroughIndex * 4, dayThroughTable);
+  const std::vector<std::string> whole = positions();
+  ASSERT_EQ(indexed.size(), whole.size());
+  for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(indexed[i], whole[i]);
+  // The ranges found their trades: 14/01 has both sheets' rows; the last range has none.
+  EXPECT_NE(whole[0].find("RELIANCEJAN"), std::string::npos);
+  EXPECT_NE(whole[0].find("NIFTYJAN"), std::string::npos);
+  EXPECT_EQ(whole.back(), "16/01/2007 - 30/01/2007:");
 }
 
 TEST(NetPosition, EmptyRangesLeaveAnEmptyTableAndSaySo) {

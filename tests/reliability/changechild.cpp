@@ -69,9 +69,13 @@ std::string dumpAll(Database& db) {
   std::string out;
   for (const auto& table : tables) {
     const bool withoutRowid = table == "ChangedRows" || table == "ChangeState";
-    SQLite::Statement q(
-        db.sql(), withoutRowid ? "SELECT * FROM " + bracket(table) + " ORDER BY 1, 2"
-                               : "SELECT rowid, * FROM " + bracket(table) + " ORDER BY rowid");
+    // The mark's schema cookie moves with every full copy (its triggers are made again), so the
+    // two ways leave it apart: the mark itself is compared.
+    SQLite::Statement q(db.sql(),
+                        withoutRowid ? "SELECT * FROM " + bracket(table) + " ORDER BY 1, 2"
+                        : table == "ChangeFile"
+                            ? "SELECT rowid, [Token] FROM [ChangeFile]"
+                            : "SELECT rowid, * FROM " + bracket(table) + " ORDER BY rowid");
     out += "#" + table + "\n";
     while (q.executeStep()) {
       for (int i = 0; i < q.getColumnCount(); ++i) {
@@ -377,6 +381,52 @@ int RunChangeChild(int argc, char** argv) {
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "change child failed: %s\n", e.what());
+    return 3;
+  }
+  return 0;
+}
+
+int RunSessionChild(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: --session-child FOLDER STEP...\n");
+    return 2;
+  }
+  const std::string folder = argv[2];
+  try {
+    Database db(folder + "/Masters/QUILLON2007.db", folder);
+    clsLog log(folder);
+    log.FileName(folder + "/LogQUILLON2007.txt");
+    test::RecordingAppPort app;
+    AppState state(db, log, app, folder);
+    const std::vector<BookSheet> sheets = readSheets(folder);
+    if (sheets.empty()) throw std::runtime_error("no sheets in " + folder);
+    std::optional<OpenWindows> windows;
+    int posted = 0;
+    for (int i = 3; i < argc; ++i) {
+      const std::string step = argv[i];
+      if (step == "start") {
+        RebuildWorkingCopies(state);
+        windows.emplace(state);
+      } else if (step == "post") {
+        const BookSheet& s = sheets.front();
+        ModifyFuture(state, Posting::manual(s.key, 25, s.middle + ++posted, "06/01/2009 10:15:00"));
+      } else if (step == "save") {
+        if (!SaveAllSheets(state)) throw std::runtime_error("save failed");
+      } else if (step == "save-full") {
+        ForgetChanges(db);
+        if (!SaveAllSheets(state)) throw std::runtime_error("save failed");
+      } else if (step == "backup") {
+        BackupSheets(state);
+      } else if (step == "restore") {
+        RestoreSheets(state);
+      } else if (step == "kill") {
+        ::raise(SIGKILL);
+      } else {
+        throw std::runtime_error("no such step: " + step);
+      }
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "session child failed: %s\n", e.what());
     return 3;
   }
   return 0;

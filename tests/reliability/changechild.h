@@ -19,6 +19,14 @@ namespace quillon::reliability {
 // it sends itself SIGKILL at the Nth call of the connection's progress handler.
 int RunChangeChild(int argc, char** argv);
 
+// One session of the program on the book in FOLDER, step by step: `reliability_tests
+// --session-child FOLDER STEP...`, each STEP one of "start" (the working copies rebuilt from the
+// saved tables, as the program's start does), "post" (a futures trade booked on the book's first
+// sheet), "save", "save-full" (the save,
+// every pair copied in full), "backup", "restore" and "kill"
+// (SIGKILL at once). Exits 0 once every step is done, without a save of its own.
+int RunSessionChild(int argc, char** argv);
+
 // The file in the book's folder that names its sheets for the child: one line per sheet, "key
 // symbol expiryText middle step".
 inline constexpr const char* kChangeSheetsFile = "/sheets.txt";

@@ -3,10 +3,11 @@
 // restarts between them, must leave after each step what full copies would make of the file
 // (checked by the child process itself, see changechild.h). Between two sessions another program
 // now and then rewrites the file (see outsiderewrite.h), after a trade deleted and not saved: a
-// dump loaded again and the rows copied into a new file renumber the rows, and the record must
-// start again (every pair asks for a full copy); a VACUUM of the file and a VACUUM INTO put in its
-// place keep the header's mark and the rowids of tables with an index (all six have one), and the
-// record holds.
+// dump loaded again, the rows copied into a new file and the trade table rebuilt in the file by
+// SQLite's recipe for altering a table renumber the rows, and the record must start again (every
+// pair asks for a full copy). A VACUUM of the file and a VACUUM INTO put in its place start it
+// again too: SQLite may renumber the rows of a table without an INTEGER PRIMARY KEY in a VACUUM
+// (3.40 happens to keep those of tables with an index), and both move the schema cookie.
 // QUILLON_CHANGE_STEPS sets the number of steps (10,000 for the long run), QUILLON_CHANGE_SEED the
 // seed.
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -30,14 +31,16 @@
 namespace quillon::reliability {
 namespace {
 
+constexpr long kRewriteKinds = 5;
+
 long envLong(const char* name, long fallback) {
   const char* v = std::getenv(name);
   return v && std::atol(v) > 0 ? std::atol(v) : fallback;
 }
 
 // A trade of the working copy deleted and not saved, then the book's file rewritten as `how` says,
-// then opened as the program opens it: the record is started again, or, after a VACUUM (in place
-// or INTO a file put in its place), kept as it was.
+// then opened as the program opens it: the record is started again, whatever the rewrite (a
+// VACUUM in place or INTO a file put in its place included).
 void rewriteAndCheck(const std::string& folder, OutsideRewrite how, uint32_t which,
                      long& keptBefore) {
   const std::string path = folder + "/Masters/QUILLON2007.db";
@@ -60,12 +63,8 @@ void rewriteAndCheck(const std::string& folder, OutsideRewrite how, uint32_t whi
   for (int p = 0; p < ChangeRecord::kPairs; ++p) {
     const std::string pair = ChangeRecord::kSavedTables[static_cast<size_t>(p)];
     keptBefore += before[pair] == 1 ? 1 : 0;
-    if (how == OutsideRewrite::VacuumInPlace || how == OutsideRewrite::VacuumInto) {
-      EXPECT_EQ(db.changes().kept(p), before[pair] == 1) << nameOf(how) << ", " << pair;
-    } else {
-      EXPECT_FALSE(db.changes().kept(p)) << nameOf(how) << ", " << pair;
-      EXPECT_EQ(db.changes().changedRowCount(p), 0) << nameOf(how) << ", " << pair;
-    }
+    EXPECT_FALSE(db.changes().kept(p)) << nameOf(how) << ", " << pair;
+    EXPECT_EQ(db.changes().changedRowCount(p), 0) << nameOf(how) << ", " << pair;
   }
 }
 
@@ -124,9 +123,10 @@ TEST(ChangeRecord, RandomStepsKillsAndRestartsAlwaysMatchAFullCopy) {
           << "session " << sessions << " ended with " << status;
     }
     ++sessions;
-    // Another program rewrites the file before the next session, each way in turn.
-    if (done < total && (sessions == 1 || rng() % 2 == 0)) {
-      const auto how = static_cast<OutsideRewrite>(rewrites++ % 4);
+    // Another program rewrites the file before the next session, each way in turn (after every
+    // session until each way has been taken once).
+    if (done < total && (rewrites < kRewriteKinds || rng() % 2 == 0)) {
+      const auto how = static_cast<OutsideRewrite>(rewrites++ % kRewriteKinds);
       ASSERT_NO_FATAL_FAILURE(rewriteAndCheck(book.path(), how, rng(), keptBeforeRewrite));
       ++byName[std::string("rewritten outside the program: ") + nameOf(how)];
     }
@@ -147,6 +147,95 @@ TEST(ChangeRecord, RandomStepsKillsAndRestartsAlwaysMatchAFullCopy) {
   EXPECT_GT(keptBeforeRewrite, 0);
   // Most steps did what they were asked.
   EXPECT_LT(failedSteps * 4, done);
+}
+
+// The record as the file holds it: its mark in the header and in [ChangeFile], the pairs' states
+// and their recorded rows.
+struct StoredRecord {
+  int64_t header = 0;
+  int64_t token = 0;
+  std::map<std::string, int> kept;
+  std::map<std::string, int64_t> rows;
+  bool operator==(const StoredRecord&) const = default;
+};
+
+StoredRecord readRecord(SQLite::Database& db) {
+  StoredRecord r;
+  r.header = db.execAndGet("PRAGMA user_version").getInt64();
+  r.token = db.execAndGet("SELECT [Token] FROM [ChangeFile]").getInt64();
+  SQLite::Statement q(db, "SELECT [Pair], [Kept] FROM [ChangeState]");
+  while (q.executeStep()) r.kept[q.getColumn(0).getString()] = q.getColumn(1).getInt();
+  SQLite::Statement n(db, "SELECT [Pair], COUNT(*) FROM [ChangedRows] GROUP BY [Pair]");
+  while (n.executeStep()) r.rows[n.getColumn(0).getString()] = n.getColumn(1).getInt64();
+  return r;
+}
+
+// The program's own changes of the schema (the triggers that the full copies of the save and of
+// the start-up rebuild, a Backup and a Restore drop and make again) take the schema cookie into the
+// record's mark in their own unit of work: the next start finds the record as the session left it
+// and keeps it, also after a session killed right after a Backup.
+TEST(ChangeRecord, TheProgramsOwnSchemaChangesLeaveTheRecordKept) {
+  test::TempFolder book;
+  BookSize size;
+  size.monthsPerSymbol = 1;
+  size.strikesEachSide = 2;
+  size.tradesPerFile = 60;
+  {
+    const auto sheets = BuildBigBook(book.path(), size);
+    std::ofstream out(book.path() + kChangeSheetsFile);
+    for (const auto& s : sheets) {
+      out << s.key << ' ' << s.symbol << ' ' << s.expiryText << ' ' << s.middle << ' ' << s.step
+          << '\n';
+    }
+  }
+  const std::string path = book.path() + "/Masters/QUILLON2007.db";
+  struct Session {
+    const char* what;
+    std::vector<std::string> steps;
+    bool killed;
+    bool keptAfter;  // every pair kept, trades recorded (false after a Restore: full copies due)
+  };
+  const Session sessions[] = {
+      {"a restore, the save by full copies, a backup, a trade, the end without a save",
+       {"start", "post", "restore", "post", "save", "backup", "post"},
+       false,
+       true},
+      {"ended by a restore", {"start", "post", "restore"}, false, false},
+      {"the start-up rebuild by full copies, a trade, the end without a save",
+       {"start", "post"},
+       false,
+       true},
+      {"the full copies of a save, killed right after a backup",
+       {"start", "post", "save-full", "post", "backup", "kill"},
+       true,
+       true},
+  };
+  for (const Session& session : sessions) {
+    SCOPED_TRACE(session.what);
+    std::vector<std::string> args = {SelfExecutable(), "--session-child", book.path()};
+    args.insert(args.end(), session.steps.begin(), session.steps.end());
+    ChildProcess child(args);
+    const int status = child.wait();
+    if (session.killed) {
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    } else {
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    StoredRecord left;
+    {
+      SQLite::Database raw(path, SQLite::OPEN_READWRITE);
+      left = readRecord(raw);
+    }
+    // The next start.
+    Database db(path, book.path());
+    EXPECT_TRUE(readRecord(db.sql()) == left) << "the record was started again";
+    for (int p = 0; p < ChangeRecord::kPairs; ++p) {
+      EXPECT_EQ(db.changes().kept(p), session.keptAfter) << ChangeRecord::kSavedTables[p];
+    }
+    if (session.keptAfter) {
+      EXPECT_GT(db.changes().changedRowCount(2), 0);
+    }
+  }
 }
 
 }  // namespace

@@ -46,6 +46,8 @@ const char* nameOf(OutsideRewrite how) {
       return "dump and reload";
     case OutsideRewrite::RowsIntoNewFile:
       return "rows into a new file";
+    case OutsideRewrite::TableRebuilt:
+      return "table rebuilt";
     case OutsideRewrite::VacuumInto:
       return "VACUUM INTO";
     case OutsideRewrite::VacuumInPlace:
@@ -121,6 +123,37 @@ void RewriteOutside(const std::string& path, const std::string& folder, OutsideR
         db.exec("DETACH DATABASE [old]");
       }
       replace(made, path);
+      break;
+    }
+    case OutsideRewrite::TableRebuilt: {
+      // A new table, INSERT ... SELECT (the rows numbered anew), DROP, RENAME, and the table's
+      // indexes and triggers made again, in one transaction, with the program's SQL functions.
+      Database book(path, folder);
+      SQLite::Database& db = book.sql();
+      db.exec("BEGIN");
+      std::string create;
+      std::vector<std::string> rest;
+      {
+        SQLite::Statement q(db,
+                            "SELECT type, sql FROM sqlite_master WHERE tbl_name = 'TempTrack' AND "
+                            "sql IS NOT NULL ORDER BY type = 'trigger', rowid");
+        while (q.executeStep()) {
+          if (q.getColumn(0).getString() == "table") {
+            create = q.getColumn(1).getString();
+          } else {
+            rest.push_back(q.getColumn(1).getString());
+          }
+        }
+      }
+      const std::string name = "[TempTrack]";
+      const size_t at = create.find(name);
+      if (at == std::string::npos) throw std::runtime_error("no TempTrack in " + create);
+      db.exec(create.replace(at, name.size(), "[new_TempTrack]"));
+      db.exec("INSERT INTO [new_TempTrack] SELECT * FROM [TempTrack]");
+      db.exec("DROP TABLE [TempTrack]");
+      db.exec("ALTER TABLE [new_TempTrack] RENAME TO [TempTrack]");
+      for (const auto& sql : rest) db.exec(sql);
+      db.exec("COMMIT");
       break;
     }
     case OutsideRewrite::VacuumInto: {

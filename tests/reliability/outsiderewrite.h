@@ -8,6 +8,7 @@ namespace quillon::reliability {
 enum class OutsideRewrite {
   DumpAndReload,    // every statement of a dump run into a new file put in its place
   RowsIntoNewFile,  // a new file made by the program, the rows of every table copied into it
+  TableRebuilt,     // TempTrack made again in the file by SQLite's recipe for altering a table
   VacuumInto,       // VACUUM INTO a new file put in its place
   VacuumInPlace,    // VACUUM of the file itself
 };

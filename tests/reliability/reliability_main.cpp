@@ -1,6 +1,6 @@
 // The reliability suite. Started with --crash-child it is the child process of the crash tests
-// instead (see crashchild.h), with --change-child that of the change-record test
-// (changechild.h).
+// instead (see crashchild.h), with --change-child or --session-child that of the change-record
+// tests (changechild.h).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +14,9 @@ int main(int argc, char** argv) {
   }
   if (argc > 1 && std::strcmp(argv[1], "--change-child") == 0) {
     return quillon::reliability::RunChangeChild(argc, argv);
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--session-child") == 0) {
+    return quillon::reliability::RunSessionChild(argc, argv);
   }
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
