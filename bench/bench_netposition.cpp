@@ -110,7 +110,8 @@ void BM_NetPositionOneDay(benchmark::State& st) {
 }
 
 // One day over the whole book, both timed in this run (the medians of 5 builds of each, in turns),
-// which holds from machine to machine where the times do not. A failed build gives no figure.
+// which holds from machine to machine where the times do not. A failed build or an error the
+// program logged gives no figure.
 void BM_NetPositionOneDayRatio(benchmark::State& st) {
   Book& book = yearBook();
   std::vector<double> day, whole;
@@ -129,6 +130,10 @@ void BM_NetPositionOneDayRatio(benchmark::State& st) {
   }
   if (!built) {
     st.SkipWithError("failed");
+    return;
+  }
+  if (const std::string e = book.logged(); !e.empty()) {
+    st.SkipWithError(e.c_str());
     return;
   }
   std::sort(day.begin(), day.end());

@@ -47,6 +47,7 @@ startup_peak_rss_1m_trades_mb <= 300
 timed_tick_100k_file_10_new_ms <= 100
 startup_record_check_1m_trades_ms <= 50
 net_position_one_day_ms <= 50
+net_position_one_day_ratio_to_whole <= 0.25
 "
 echo "== targets (save_1m_trades_s: no slower than the last recorded figure, docs/performance.md)"
 missing=""
