@@ -273,6 +273,11 @@ TEST(StartUp, ACopiedBookIsMadeTheOwnersAloneAndThatIsLoggedOnce) {
     ASSERT_EQ(::chmod(path.toLocal8Bit().constData(), static_cast<mode_t>(mode)), 0);
   }
   const QString log = home + "/LogQUILLON2007.txt";
+  {
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  ASSERT_EQ(::chmod(log.toLocal8Bit().constData(), 0644), 0);
   const QByteArray said = "Made readable by its owner only : ";
   auto logged = [&] {
     QFile f(log);
@@ -290,9 +295,11 @@ TEST(StartUp, ACopiedBookIsMadeTheOwnersAloneAndThatIsLoggedOnce) {
       EXPECT_TRUE(waitFor([&] { return logged() == 1; }, 10000));
     }
     QThread::msleep(300);
-    EXPECT_EQ(modeOf(home), 0700u);
-    EXPECT_EQ(modeOf(home + "/Masters"), 0700u);
+    // The book's files only: the folders keep their modes.
+    EXPECT_EQ(modeOf(home), 0755u);
+    EXPECT_EQ(modeOf(home + "/Masters"), 0755u);
     EXPECT_EQ(modeOf(QString::fromStdString(db)), 0600u);
+    EXPECT_EQ(modeOf(log), 0600u);
     // Said once, at the start that changed them.
     EXPECT_EQ(logged(), 1) << "run " << run;
     p.terminate();
