@@ -345,22 +345,27 @@ std::string plantAsAnotherUser(Planted what) {
 std::string secondCopiesOnLinksAreRefused(const std::string& base, bool runtimePrivate) {
   std::string problems;
   const std::string installation = "/.local/share/Tarnwell/QUILLON/Masters/QUILLON2007.db";
+  const std::string firstHome = base + "/first/.local/share/Tarnwell/QUILLON";
   const std::string db = base + "/first" + installation;
-  { Database created(db, base + "/first/.local/share/Tarnwell/QUILLON"); }
+  { Database created(db, firstHome); }
   auto privateFolder = [&](const std::string& name) {
     const std::string folder = base + "/" + name;
     ::mkdir(folder.c_str(), 0700);
     return folder;
   };
   Started first(homeEnvironment(base + "/first", runtimePrivate ? privateFolder("run1") : ""));
+  // It has started once it has placed the SPAN calculator in its installation folder, the step
+  // after the book's lock.
+  const std::string placed = firstHome + "/spanit";
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!holdsFileLock(first.pid(), db) && first.running() &&
+  while (!std::filesystem::exists(placed) && first.running() &&
          std::chrono::steady_clock::now() < giveUp) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  if (!holdsFileLock(first.pid(), db)) {
-    return "the first copy does not hold the book: " + first.saidUntil("\n");
+  if (!std::filesystem::exists(placed)) {
+    return "the first copy did not start: " + first.saidUntil("again.");
   }
+  if (!holdsFileLock(first.pid(), db)) problems += "the first copy holds no lock on its database; ";
   struct stat before {};
   ::stat(db.c_str(), &before);
   for (const bool hardLink : {false, true}) {
@@ -437,8 +442,11 @@ TEST(SecondCopy, ASecondInstallationWhoseDatabaseIsALinkToTheFirstsIsRefused) {
   // With the runtime folder private, and unset (after su, in a plain terminal).
   for (const bool runtimePrivate : {true, false}) {
     QTemporaryDir base;
-    EXPECT_EQ(secondCopiesOnLinksAreRefused(base.path().toStdString(), runtimePrivate), "")
-        << (runtimePrivate ? "runtime folder private" : "no runtime folder");
+    const std::string problems =
+        secondCopiesOnLinksAreRefused(base.path().toStdString(), runtimePrivate);
+    EXPECT_TRUE(problems.empty()) << (runtimePrivate ? "runtime folder private: "
+                                                     : "no runtime folder: ")
+                                  << problems;
   }
 }
 
@@ -471,8 +479,7 @@ TEST(StartUp, WhateverAnotherUserLeftInTmpTheBookIsHeldByItsFile) {
         },
         ran);
     if (!ran && result.rfind("no private /tmp", 0) == 0) GTEST_SKIP() << result;
-    EXPECT_TRUE(ran) << row.what << ": " << result;
-    EXPECT_EQ(result, "") << row.what;
+    EXPECT_TRUE(ran && result.empty()) << row.what << ": " << result;
   }
 }
 
