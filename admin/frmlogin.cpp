@@ -34,12 +34,14 @@ std::string describe(const std::exception_ptr& error) {
 
 }  // namespace
 
-frmLogin::frmLogin(const Installation& inst, AppPort& port, clsLog& log, QWidget* parent)
+frmLogin::frmLogin(const Installation& inst, AppPort& port, clsLog& log, BookLock* bookLock,
+                   QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       inst_(inst),
       port_(port),
-      log_(log) {
+      log_(log),
+      bookLock_(bookLock) {
   setObjectName("frmLogin");
   setWindowTitle("Login");
   setModal(false);
@@ -142,7 +144,7 @@ frmLogin::~frmLogin() = default;
 
 bool frmLogin::Load() {
   try {
-    db_ = std::make_unique<Database>(inst_.databasePath, inst_.home);
+    db_ = std::make_unique<Database>(inst_.databasePath, inst_.home, bookLock_);
     users_ = std::make_unique<UserPasswords>(*db_);
     firstUser_ = users_->empty();
   } catch (...) {

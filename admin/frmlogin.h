@@ -15,6 +15,7 @@ class QPushButton;
 
 namespace quillon {
 
+class BookLock;
 class Database;
 class UserPasswords;
 
@@ -30,8 +31,10 @@ class frmLogin : public QDialog {
  public:
   enum class Mode { FirstUser, Login, ChangeUserName, ChangePassword };
 
-  // `log` receives the window's failures (never a password).
-  frmLogin(const Installation& inst, AppPort& port, clsLog& log, QWidget* parent = nullptr);
+  // `log` receives the window's failures (never a password). `bookLock`, when given, holds the
+  // book by its file before the window's connection first opens it.
+  frmLogin(const Installation& inst, AppPort& port, clsLog& log, BookLock* bookLock = nullptr,
+           QWidget* parent = nullptr);
   ~frmLogin() override;
 
   // The window's load: opens its own connection. False when the database cannot be opened; the
@@ -82,6 +85,7 @@ class frmLogin : public QDialog {
   Installation inst_;
   AppPort& port_;
   clsLog& log_;
+  BookLock* bookLock_;
   std::unique_ptr<Database> db_;
   std::unique_ptr<UserPasswords> users_;
   bool firstUser_ = false;

@@ -5,13 +5,15 @@
 namespace quillon {
 
 StartupRoad::StartupRoad(const Installation& inst, AppPort& port, clsLog& log,
-                         MainWindowOpener openMain, InstanceChannel* channel, QObject* parent)
+                         MainWindowOpener openMain, InstanceChannel* channel, BookLock* bookLock,
+                         QObject* parent)
     : QObject(parent),
       inst_(inst),
       port_(port),
       log_(log),
       openMain_(std::move(openMain)),
-      channel_(channel) {}
+      channel_(channel),
+      bookLock_(bookLock) {}
 
 StartupRoad::~StartupRoad() {
   delete splash_;
@@ -34,7 +36,7 @@ void StartupRoad::start() {
 
 void StartupRoad::showLogin() {
   if (splash_) splash_->deleteLater();
-  login_ = new frmLogin(inst_, port_, log_);
+  login_ = new frmLogin(inst_, port_, log_, bookLock_);
   if (!login_->Load()) {
     emit finished(1);
     return;

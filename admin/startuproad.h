@@ -13,6 +13,7 @@
 
 namespace quillon {
 
+class BookLock;
 class InstanceChannel;
 
 // The program's way in: the disclaimer, then the login, then the main window. Each window
@@ -26,9 +27,11 @@ class StartupRoad : public QObject {
   // box text as typed). False when its start-up failed: the program ends.
   using MainWindowOpener = std::function<bool(const std::string& userName)>;
 
-  // `channel`, when given, is told which window to bring forward for a later copy.
+  // `channel`, when given, is told which window to bring forward for a later copy. `bookLock`,
+  // when given, is handed to the login, whose connection is the first to open the book.
   StartupRoad(const Installation& inst, AppPort& port, clsLog& log, MainWindowOpener openMain,
-              InstanceChannel* channel = nullptr, QObject* parent = nullptr);
+              InstanceChannel* channel = nullptr, BookLock* bookLock = nullptr,
+              QObject* parent = nullptr);
   ~StartupRoad() override;
 
   // Shows the disclaimer.
@@ -52,6 +55,7 @@ class StartupRoad : public QObject {
   clsLog& log_;
   MainWindowOpener openMain_;
   InstanceChannel* channel_;
+  BookLock* bookLock_;
   QPointer<frmSplash> splash_;
   QPointer<frmLogin> login_;
 };

@@ -56,14 +56,13 @@ int main(int argc, char** argv) {
   // Whatever path or channel it came by, no second process opens a book that one has open.
   std::filesystem::create_directories(
       std::filesystem::path(inst.databasePath).parent_path().string(), ec);
-  // The lock follows the database file as well as its name, so that a second installation whose
-  // database is a link to this one's file is kept out too.
-  BookLock bookLock(inst.databasePath, SharedLockFolders());
+  // The lock is on the database file as well as beside it, so that a second installation whose
+  // database is a link to this one's file is kept out too. It outlives every connection of the
+  // run: the login's (the road's) and the main window's are closed before it ends.
+  BookLock bookLock(inst.databasePath);
   auto bookHeld = [&] {
     if (bookLock.tryLock()) return true;
-    refuseToStart(bookLock.error().empty()
-                      ? "QUILLON2007 is running already on the book " + inst.databasePath + "."
-                      : bookLock.error());
+    refuseToStart(bookLock.refusal());
     return false;
   };
   if (!bookHeld()) return 1;
@@ -96,8 +95,7 @@ int main(int argc, char** argv) {
   StartupRoad road(
       inst, port, startLog,
       [&](const std::string& userName) {
-        // A book made at the login is held by its file only now, before its working copies are
-        // rebuilt.
+        // The login held the book by its file before it first opened it, a book it made too.
         if (!bookHeld()) return false;
         mdi = std::make_unique<frmMDI>(inst, launchers);
         mdi->setUserName(userName);
@@ -106,7 +104,7 @@ int main(int argc, char** argv) {
         launchers.attach(mdi->context());
         return true;
       },
-      &channel);
+      &channel, &bookLock);
   QObject::connect(&road, &StartupRoad::finished, &app,
                    [](int code) { QCoreApplication::exit(code); });
   road.start();

@@ -1,53 +1,51 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace quillon {
 
-// The run-long claim of one process on a book: exclusive locks (flock) on lock files of its own.
-// One lies beside the database ("QUILLON2007.db.lock") and keeps out a second copy that comes by
-// the same name. The others follow the file, not its name: "quillon2007.book.<device>.<inode>.lock"
-// in each of the per-user folders every installation shares (SharedLockFolders), so that a
-// second installation whose database is a symbolic or hard link to this one's is kept out too.
-// The database file itself is not locked, so that SQLite's own locks and the other connections
-// of the same process stay free. The locks end with the object or with the process, however it
-// ends.
+// The run-long claim of one process on a book: exclusive locks (flock) on the lock file beside
+// the database ("QUILLON2007.db.lock"), which keeps out a second copy that comes by the same name
+// even before the book exists, and on the database file itself, which keeps out a second copy
+// that comes by any other name of the file (a symbolic or a hard link), whatever its installation,
+// home or runtime folder. No folder outside the book's is used, so nothing another user leaves in
+// /tmp or elsewhere can take the lock or keep it from being taken.
+//
+// The database file's lock is taken before SQLite first opens the file and is held through a
+// descriptor of its own until the object ends, which must be after every connection of the
+// process to the book has closed. On a local file system Linux keeps flock locks apart from the
+// POSIX locks SQLite takes, but closing any descriptor of the file drops every POSIX lock the
+// process holds on it: so this descriptor is opened while no connection is open and is never
+// closed early. Nothing renames or replaces the database file during a run, so the lock stays on
+// its inode. The locks end with the object or with the process, however it ends.
 class BookLock {
  public:
-  BookLock(const std::string& databasePath, std::vector<std::string> sharedFolders);
+  explicit BookLock(const std::string& databasePath);
   BookLock(const BookLock&) = delete;
   BookLock& operator=(const BookLock&) = delete;
   ~BookLock();
 
-  // True when this process now holds the book; false when another holds it (or a lock file
-  // cannot be made: `error()` then says why). A database that does not exist yet is held by its
-  // name only; call again once it exists to hold it by the file too. A call that fails holds
-  // nothing.
+  // True when this process now holds the book; false when another holds it (`error()` empty) or
+  // a lock cannot be taken (`error()` says why). A database that does not exist yet is held by
+  // its name only; call again once it exists (right after it was made, before it is opened) to
+  // hold it by the file too. Call it while no connection of this process is open on the file.
   bool tryLock();
   const std::string& error() const { return error_; }
+  // What the start says when tryLock failed: the error, or that another copy has the book.
+  std::string refusal() const;
+  // The lock file beside the database.
   const std::string& path() const { return path_; }
   // True when the book is held by its file as well as by its name.
-  bool holdsFile() const { return !fileLocks_.empty(); }
+  bool holdsFile() const { return fileFd_ >= 0; }
 
  private:
-  struct Held {
-    int fd;
-    std::string path;
-  };
   void release();
 
   std::string databasePath_;
   std::string path_;
-  std::vector<std::string> sharedFolders_;
   std::string error_;
   int fd_ = -1;
-  std::vector<Held> fileLocks_;
+  int fileFd_ = -1;
 };
-
-// The per-user folders the file's locks live in, shared by every installation of the user: the
-// user's runtime folder when it is the user's own and private, and /tmp/quillon2007-<uid>
-// (created 0700) when that is. Never a folder of the installation.
-std::vector<std::string> SharedLockFolders();
 
 }  // namespace quillon

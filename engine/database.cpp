@@ -13,6 +13,7 @@
 #include <limits>
 #include <optional>
 
+#include "booklock.h"
 #include "numbers.h"
 #include "packedrows.h"
 #include "quillonerror.h"
@@ -216,7 +217,8 @@ void Database::exec(const std::string& statement) {
   db_->exec(statement);
 }
 
-Database::Database(const std::string& path, const std::string& installFolder) : path_(path) {
+Database::Database(const std::string& path, const std::string& installFolder, BookLock* bookLock)
+    : path_(path) {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (!fs::exists(path, ec)) {
@@ -234,6 +236,11 @@ Database::Database(const std::string& path, const std::string& installFolder) : 
     }
     ::close(fd);
     created_ = true;
+  }
+  if (bookLock && !bookLock->tryLock()) {
+    // A file made here goes again, unless another copy holds it already: it is that copy's book.
+    if (created_ && !bookLock->error().empty()) fs::remove(path, ec);
+    throw QuillonError(errnum::Database, "QUILLON2007", bookLock->refusal());
   }
   try {
     // The connection is used by one thread only: it takes no lock of its own for each call.

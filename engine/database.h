@@ -16,6 +16,8 @@ class Statement;
 
 namespace quillon {
 
+class BookLock;
+
 // Where a database stands: moved by every row any statement of this connection inserts, updates or
 // deletes (its triggers' and bulk copies' included), by every commit of another connection and by
 // every change of the schema. Equal stamps mean that nothing was written in between.
@@ -39,8 +41,10 @@ class Database {
  public:
   static constexpr const char* kFileName = "QUILLON2007.db";
 
-  // `installFolder` is what the seed rows name as the installation folder.
-  Database(const std::string& path, const std::string& installFolder);
+  // `installFolder` is what the seed rows name as the installation folder. `bookLock`, when
+  // given, is made to hold the file before SQLite first opens it (a file made here, right after
+  // it was made); when it cannot, nothing is opened and the lock's refusal is thrown.
+  Database(const std::string& path, const std::string& installFolder, BookLock* bookLock = nullptr);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;

@@ -140,35 +140,34 @@ std::optional<std::string> UnsafeInstallationReason(const Installation& inst,
 }
 
 BookPrivacy MakeBookPrivate(const Installation& inst, ModeChanger changeMode) {
-  // The folders and the database are taken as the start-up check took them, through a link (its
-  // target was found the user's); the companions only as they are.
+  // Only the program's own files: a folder may be the user's home, a folder shared with the
+  // user's group or ~/Documents, and its mode adds nothing once the files in it are 0600 (SQLite
+  // gives -wal and -shm the database file's mode). The database is taken as the start-up check
+  // took it, through a link (its target was found the user's); the companions and the log only as
+  // they are, as the log is written.
   struct Entry {
     std::string path;
     const char* what;
-    bool folder;
     bool throughLink;
   };
-  std::vector<Entry> entries{{inst.home, "The installation folder", true, true}};
-  const std::string masters = std::filesystem::path(inst.databasePath).parent_path().string();
-  if (!masters.empty()) entries.push_back({masters, "The database folder", true, true});
-  entries.push_back({inst.databasePath, "The database", false, true});
+  std::vector<Entry> entries{{inst.databasePath, "The database", true}};
   for (const char* suffix : {"-wal", "-shm", "-journal", ".lock"}) {
-    entries.push_back({inst.databasePath + suffix, "The database's companion", false, false});
+    entries.push_back({inst.databasePath + suffix, "The database's companion", false});
   }
+  // It names trades and sheets.
+  entries.push_back({inst.logPath, "The log", false});
   BookPrivacy result;
   for (const Entry& e : entries) {
     struct stat st {};
     const int rc = e.throughLink ? ::stat(e.path.c_str(), &st) : ::lstat(e.path.c_str(), &st);
-    if (rc != 0 || st.st_uid != ::geteuid()) continue;
-    if (e.folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) continue;
+    if (rc != 0 || st.st_uid != ::geteuid() || !S_ISREG(st.st_mode)) continue;
     const mode_t old = st.st_mode & 07777;
     if ((old & 077) == 0) continue;
     const mode_t mode = old & 0700;
     if (changeMode(e.path.c_str(), mode) != 0) {
-      const std::string fix = e.folder ? "chmod 700 " : "chmod 600 ";
       result.refusal = std::string(e.what) + " " + e.path +
                        " can be read by other users and its permissions cannot be changed (" +
-                       std::strerror(errno) + "). Make it yours alone (" + fix + e.path +
+                       std::strerror(errno) + "). Make it yours alone (chmod 600 " + e.path +
                        ") and start QUILLON2007 again.";
       return result;
     }

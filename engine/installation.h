@@ -43,11 +43,11 @@ struct BookPrivacy {
 };
 using ModeChanger = int (*)(const char* path, mode_t mode);
 
-// Takes away the rights of group and others from the database and its companions (-wal, -shm,
-// -journal, .lock: 0600) and from the installation folder and the database's folder (0700) where
-// they are the user's: a plain copy leaves a book that everyone can read. A link in place of a
-// companion is not followed. A mode that cannot be changed refuses the start, naming the path and
-// the fix. `changeMode` is chmod; tests replace it.
+// Takes away the rights of group and others from the program's own files where they are the
+// user's: the database and its companions (-wal, -shm, -journal, .lock) and the log, 0600. A
+// plain copy leaves a book that everyone can read. No folder's mode is changed. A link in place
+// of a companion or of the log is not followed. A mode that cannot be changed refuses the start,
+// naming the path and the fix. `changeMode` is chmod; tests replace it.
 BookPrivacy MakeBookPrivate(const Installation& inst, ModeChanger changeMode = ::chmod);
 
 // The folder of the single-instance lock and channel: the user's runtime folder when it is the

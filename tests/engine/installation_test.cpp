@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -332,36 +333,44 @@ TEST(BookLock, OneProcessHoldsABookForTheWholeRun) {
   TempFolder f;
   const std::string db = f.file("QUILLON2007.db");
   const mode_t old = ::umask(022);
-  const std::string shared = f.file("shared");
-  ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
-  auto first = std::make_unique<BookLock>(db, std::vector<std::string>{shared});
+  auto first = std::make_unique<BookLock>(db);
   const bool locked = first->tryLock();
   ::umask(old);
   ASSERT_TRUE(locked);
   EXPECT_EQ(modeOf(db + ".lock"), 0600u);
   // Another open of the lock file, in this process or another, finds the book held.
-  BookLock second(db, {shared});
+  BookLock second(db);
   EXPECT_FALSE(second.tryLock());
   EXPECT_TRUE(second.error().empty()) << second.error();
+  EXPECT_EQ(second.refusal(), "QUILLON2007 is running already on the book " + db + ".");
   const pid_t child = ::fork();
   if (child == 0) {
-    BookLock other(db, {shared});
+    BookLock other(db);
     ::_exit(other.tryLock() ? 1 : 0);
   }
   int status = -1;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  // The database file itself stays free for SQLite and the program's other connections.
+  // The database file, held by the lock too, stays free for SQLite and the program's other
+  // connections.
   { Database again(db, f.path()); }
+  ASSERT_TRUE(first->tryLock());
+  ASSERT_TRUE(first->holdsFile());
+  {
+    Database one(db, f.path());
+    Database two(db, f.path());
+    one.exec("UPDATE SETTINGS SET NSEDFORMAT = 'ddmm'");
+    two.exec("UPDATE SETTINGS SET NSEDFORMAT = 'mmdd'");
+  }
   first.reset();
   EXPECT_TRUE(second.tryLock());
 }
 
 // Whether a second process, through `path`, can take the book.
-bool anotherProcessTakes(const std::string& path, const std::string& shared) {
+bool anotherProcessTakes(const std::string& path) {
   const pid_t child = ::fork();
   if (child == 0) {
-    BookLock other(path, {shared});
+    BookLock other(path);
     ::_exit(other.tryLock() ? 1 : 0);
   }
   int status = -1;
@@ -369,10 +378,20 @@ bool anotherProcessTakes(const std::string& path, const std::string& shared) {
   return WEXITSTATUS(status) != 0;
 }
 
-TEST(BookLock, TheLockFollowsTheFileThroughSymbolicAndHardLinks) {
+// Whether another process can take an exclusive flock on the file `path` leads to: a lock of
+// any installation, home or runtime folder comes to that file.
+bool fileLockFree(const std::string& path) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ::_exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+  }
+  int status = -1;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(BookLock, TheLockIsOnTheDatabaseFileWhateverNameLeadsToIt) {
   TempFolder f;
-  const std::string shared = f.file("shared");
-  ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
   const std::string db = f.file("first/Masters/QUILLON2007.db");
   { Database created(db, f.file("first")); }
   const std::string symbolic = f.file("second/Masters/QUILLON2007.db");
@@ -382,46 +401,64 @@ TEST(BookLock, TheLockFollowsTheFileThroughSymbolicAndHardLinks) {
   ASSERT_EQ(::symlink(db.c_str(), symbolic.c_str()), 0);
   ASSERT_EQ(::link(db.c_str(), hard.c_str()), 0);
 
-  auto first = std::make_unique<BookLock>(db, std::vector<std::string>{shared});
+  auto first = std::make_unique<BookLock>(db);
   ASSERT_TRUE(first->tryLock()) << first->error();
   EXPECT_TRUE(first->holdsFile());
+  EXPECT_FALSE(fileLockFree(hard));
   for (const std::string& name : {symbolic, hard}) {
-    EXPECT_FALSE(anotherProcessTakes(name, shared)) << name;
-    BookLock other(name, {shared});
+    EXPECT_FALSE(anotherProcessTakes(name)) << name;
+    BookLock other(name);
     EXPECT_FALSE(other.tryLock()) << name;
     EXPECT_TRUE(other.error().empty()) << other.error();
   }
-  // Its end frees the book under every name, and takes its lock file with it.
+  // Its end frees the book under every name.
   first.reset();
-  EXPECT_TRUE(std::filesystem::is_empty(shared));
-  BookLock byLink(symbolic, {shared});
+  EXPECT_TRUE(fileLockFree(db));
+  BookLock byLink(symbolic);
   EXPECT_TRUE(byLink.tryLock()) << byLink.error();
-  EXPECT_FALSE(anotherProcessTakes(db, shared));
-  EXPECT_FALSE(anotherProcessTakes(hard, shared));
+  EXPECT_FALSE(anotherProcessTakes(db));
+  EXPECT_FALSE(anotherProcessTakes(hard));
 }
 
-TEST(BookLock, ABookMadeAfterTheLockIsHeldByItsFileOnceItIsThere) {
+TEST(BookLock, ABookMadeUnderTheLockIsHeldByItsFileBeforeItIsOpened) {
   TempFolder f;
-  const std::string shared = f.file("shared");
-  ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
   const std::string db = f.file("first/Masters/QUILLON2007.db");
   std::filesystem::create_directories(f.file("first/Masters"));
-  BookLock first(db, {shared});
+  BookLock first(db);
   ASSERT_TRUE(first.tryLock());
   EXPECT_FALSE(first.holdsFile());
-  { Database created(db, f.file("first")); }
-  ASSERT_TRUE(first.tryLock());
+  Database created(db, f.file("first"), &first);
+  EXPECT_TRUE(created.created());
   EXPECT_TRUE(first.holdsFile());
   const std::string hard = f.file("QUILLON2007.db");
   ASSERT_EQ(::link(db.c_str(), hard.c_str()), 0);
-  EXPECT_FALSE(anotherProcessTakes(hard, shared));
+  EXPECT_FALSE(anotherProcessTakes(hard));
+  // A connection of another process that comes with its lock is refused before it opens the
+  // file: no -wal or -shm appears beside the name it came by.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    BookLock other(hard);
+    try {
+      Database refused(hard, f.path(), &other);
+    } catch (const std::exception& e) {
+      const bool said =
+          std::string(e.what()) == "QUILLON2007 is running already on the book " + hard + ".";
+      ::_exit(said && !std::filesystem::exists(hard + "-wal") ? 0 : 2);
+    }
+    ::_exit(1);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // The holder's own connection is untouched.
+  created.exec("UPDATE SETTINGS SET NSEDFORMAT = 'ddmm'");
 }
 
 TEST(BookLock, ALinkInPlaceOfTheLockFileIsNotFollowed) {
   TempFolder f;
   const std::string db = f.file("QUILLON2007.db");
   ASSERT_EQ(::symlink(f.file("elsewhere").c_str(), (db + ".lock").c_str()), 0);
-  BookLock lock(db, {f.path()});
+  BookLock lock(db);
   EXPECT_FALSE(lock.tryLock());
   EXPECT_FALSE(lock.error().empty());
   EXPECT_FALSE(std::filesystem::exists(f.file("elsewhere")));

@@ -83,9 +83,9 @@ TEST(OwnerOnly, ACopiedBookIsMadeTheOwnersAloneAtStartOrRefused) {
   { Database db(inst.databasePath, inst.home); }
   const std::string masters = inst.home + "/Masters";
   const std::string db = inst.databasePath;
-  // What a plain copy leaves: everyone may read the book and enter its folders.
-  for (const std::string& companion : {db + "-wal", db + "-shm", db + ".lock"}) {
-    fileWithMode(companion, 0644);
+  // What a plain copy leaves: everyone may read the book and its log and enter its folders.
+  for (const std::string& file : {db + "-wal", db + "-shm", db + ".lock", inst.logPath}) {
+    fileWithMode(file, 0644);
   }
   const std::string outside = t.file("outside.txt");
   fileWithMode(outside, 0644);
@@ -100,9 +100,9 @@ TEST(OwnerOnly, ACopiedBookIsMadeTheOwnersAloneAtStartOrRefused) {
     return -1;
   });
   ASSERT_TRUE(refused.refusal);
-  EXPECT_NE(refused.refusal->find(inst.home + " can be read by other users"), std::string::npos)
+  EXPECT_NE(refused.refusal->find(db + " can be read by other users"), std::string::npos)
       << *refused.refusal;
-  EXPECT_NE(refused.refusal->find("(chmod 700 " + inst.home + ") and start QUILLON2007 again."),
+  EXPECT_NE(refused.refusal->find("(chmod 600 " + db + ") and start QUILLON2007 again."),
             std::string::npos)
       << *refused.refusal;
   EXPECT_EQ(modeOf(db), 0644u);
@@ -110,15 +110,15 @@ TEST(OwnerOnly, ACopiedBookIsMadeTheOwnersAloneAtStartOrRefused) {
   const BookPrivacy made = MakeBookPrivate(inst);
   EXPECT_FALSE(made.refusal) << *made.refusal;
   EXPECT_EQ(made.changed,
-            (std::vector<std::string>{inst.home + " (0755 -> 0700)", masters + " (0755 -> 0700)",
-                                      db + " (0644 -> 0600)", db + "-wal (0644 -> 0600)",
-                                      db + "-shm (0644 -> 0600)", db + ".lock (0644 -> 0600)"}));
-  for (const std::string& file : {db, db + "-wal", db + "-shm", db + ".lock"}) {
+            (std::vector<std::string>{db + " (0644 -> 0600)", db + "-wal (0644 -> 0600)",
+                                      db + "-shm (0644 -> 0600)", db + ".lock (0644 -> 0600)",
+                                      inst.logPath + " (0644 -> 0600)"}));
+  for (const std::string& file : {db, db + "-wal", db + "-shm", db + ".lock", inst.logPath}) {
     EXPECT_EQ(modeOf(file), 0600u) << file;
   }
-  EXPECT_EQ(modeOf(inst.home), 0700u);
-  EXPECT_EQ(modeOf(masters), 0700u);
-  // A link is not followed; the trade folders, which a terminal writes, are left alone.
+  // No folder is changed; a link is not followed.
+  EXPECT_EQ(modeOf(inst.home), 0755u);
+  EXPECT_EQ(modeOf(masters), 0755u);
   EXPECT_EQ(modeOf(outside), 0644u);
   EXPECT_EQ(modeOf(inst.home + "/Trades"), 0755u);
   // Nothing left to change: the next start says nothing.
@@ -131,6 +131,44 @@ TEST(OwnerOnly, ACopiedBookIsMadeTheOwnersAloneAtStartOrRefused) {
   const BookPrivacy linked = MakeBookPrivate(Installation::inFolder(t.file("link")));
   EXPECT_EQ(linked.changed.size(), 1u);
   EXPECT_EQ(modeOf(db), 0600u);
+}
+
+TEST(OwnerOnly, TheFoldersTheBookLivesInKeepTheirModes) {
+  // The folders are the user's and other programs': the home as the installation folder, a
+  // folder shared with the user's group (setgid), ~/Documents holding the database.
+  struct Case {
+    const char* what;
+    const char* home;      // the installation folder
+    const char* database;  // the database, in the installation folder or not
+    const char* folder;    // the folder whose mode must stay
+    mode_t mode;
+  };
+  const Case cases[] = {
+      {"the home folder", "trader", "trader/Masters/QUILLON2007.db", "trader", 0755},
+      {"a group folder", "desk", "desk/Masters/QUILLON2007.db", "desk", 02750},
+      {"Documents", "trader/.local/share/Tarnwell/QUILLON", "trader/Documents/QUILLON2007.db",
+       "trader/Documents", 0755},
+  };
+  for (const Case& c : cases) {
+    test::TempFolder t;
+    Installation inst = Installation::inFolder(t.file(c.home));
+    inst.databasePath = t.file(c.database);
+    { Database db(inst.databasePath, inst.home); }
+    fs::create_directories(inst.home);
+    fileWithMode(inst.logPath, 0644);
+    const std::string folder = t.file(c.folder);
+    ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0) << c.what;
+    ASSERT_EQ(::chmod(inst.databasePath.c_str(), 0644), 0) << c.what;
+    ASSERT_FALSE(UnsafeInstallationReason(inst))
+        << c.what << ": " << *UnsafeInstallationReason(inst);
+
+    const BookPrivacy made = MakeBookPrivate(inst);
+    EXPECT_FALSE(made.refusal) << c.what;
+    EXPECT_EQ(modeOf(folder), c.mode) << c.what << " " << std::oct << modeOf(folder);
+    EXPECT_EQ(modeOf(inst.databasePath), 0600u) << c.what;
+    EXPECT_EQ(modeOf(inst.logPath), 0600u) << c.what;
+    EXPECT_EQ(made.changed.size(), 2u) << c.what;
+  }
 }
 
 // Every statement the connection runs, as written (its bound values are not part of the text).
