@@ -249,6 +249,8 @@ TEST_F(BoxOwners, TheAskingWindowHasTheFocusAfterEachOfItsDialogs) {
        {chosen(bhavcopy)}},
       {"auto-square-off-not-sure", table(WindowId::AutoSquareOff), clicking("cmdSquareOff"),
        {box("Are you Sure ?", B::No)}},
+      {"auto-square-off-sure", table(WindowId::AutoSquareOff), clicking("cmdSquareOff"),
+       {box("Are you Sure ?", B::Yes)}},
       {"remote-load-cancelled", table(WindowId::LoadFile), clicking("cmdFile"), {cancelled()}},
       {"remote-load-loaded", table(WindowId::LoadFile), clicking("cmdFile"),
        {chosen(kTradeFile), box("Not valid.")}},
