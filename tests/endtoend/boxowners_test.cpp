@@ -25,10 +25,10 @@ namespace {
 
 // One answer to the next dialog that comes up.
 struct Answer {
-  enum Kind { File, NoFile, Print, NoPrint, Box };
+  enum Kind { File, NoFile, NoPrint, Box };
   Kind kind;
-  std::string file;   // File: the name chosen
-  std::string text;   // Box: the text it must show ("...*" for a beginning)
+  std::string file;  // File: the name chosen
+  std::string text;  // Box: the text it must show ("...*" for a beginning)
   QMessageBox::StandardButton button = QMessageBox::Ok;  // Box
 };
 
@@ -103,7 +103,6 @@ std::string expected(const Answer& a) {
     case Answer::File:
     case Answer::NoFile:
       return "file dialog";
-    case Answer::Print:
     case Answer::NoPrint:
       return "print dialog";
     case Answer::Box:
@@ -160,8 +159,8 @@ class BoxOwners : public TraderDay {
     const std::string name = windowName(w);
     DialogAnswerer answerer(c.answers);
     c.ask(w);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answerer.done() && !QApplication::activeModalWidget(); },
-                                10000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return answerer.done() && !QApplication::activeModalWidget(); }, 10000))
         << "still waiting for " << c.answers.size() - answerer.seen.size() << " of "
         << c.answers.size() << " dialogs; up: "
         << (QApplication::activeModalWidget()
@@ -216,47 +215,85 @@ TEST_F(BoxOwners, TheAskingWindowHasTheFocusAfterEachOfItsDialogs) {
   };
   const std::string overwrite = "File Already Exists : Overwrite ?";
   const std::vector<Case> cases = {
-      {"net-position-cancelled", table(WindowId::NetPosition), clicking("cmdExport"),
+      {"net-position-cancelled",
+       table(WindowId::NetPosition),
+       clicking("cmdExport"),
        {cancelled()}},
-      {"net-position-kept", table(WindowId::NetPosition), clicking("cmdExport"),
+      {"net-position-kept",
+       table(WindowId::NetPosition),
+       clicking("cmdExport"),
        {chosen(existingXlsx), box(overwrite, B::No)}},
-      {"net-position-overwritten", table(WindowId::NetPosition), clicking("cmdExport"),
+      {"net-position-overwritten",
+       table(WindowId::NetPosition),
+       clicking("cmdExport"),
        {chosen(existingXlsx), box(overwrite, B::Yes)}},
-      {"net-position-not-written", table(WindowId::NetPosition), clicking("cmdExport"),
+      {"net-position-not-written",
+       table(WindowId::NetPosition),
+       clicking("cmdExport"),
        {chosen(nowhere + ".xlsx"), box("Workbook Not Written : *")}},
-      {"report-viewer-cancelled", [this] { return reportViewer(); }, clicking("cmdExport"),
+      {"report-viewer-cancelled",
+       [this] { return reportViewer(); },
+       clicking("cmdExport"),
        {cancelled()}},
-      {"report-viewer-kept", [this] { return reportViewer(); }, clicking("cmdExport"),
+      {"report-viewer-kept",
+       [this] { return reportViewer(); },
+       clicking("cmdExport"),
        {chosen(existingPdf), box(overwrite, B::No)}},
-      {"report-viewer-overwritten", [this] { return reportViewer(); }, clicking("cmdExport"),
+      {"report-viewer-overwritten",
+       [this] { return reportViewer(); },
+       clicking("cmdExport"),
        {chosen(existingPdf), box(overwrite, B::Yes)}},
-      {"report-viewer-not-written", [this] { return reportViewer(); }, clicking("cmdExport"),
+      {"report-viewer-not-written",
+       [this] { return reportViewer(); },
+       clicking("cmdExport"),
        {chosen(nowhere + ".pdf"), box("Unable to write *")}},
-      {"report-viewer-not-printed", [this] { return reportViewer(); }, clicking("cmdPrint"),
+      {"report-viewer-not-printed",
+       [this] { return reportViewer(); },
+       clicking("cmdPrint"),
        {{Answer::NoPrint, "", "", B::Ok}}},
-      {"script-master-cancelled", table(WindowId::ScriptMaster), clicking("cmdExport"),
+      {"script-master-cancelled",
+       table(WindowId::ScriptMaster),
+       clicking("cmdExport"),
        {cancelled()}},
-      {"script-master-exported", table(WindowId::ScriptMaster), clicking("cmdExport"),
+      {"script-master-exported",
+       table(WindowId::ScriptMaster),
+       clicking("cmdExport"),
        {chosen(folder.path() + "/scripts.xlsx")}},
-      {"script-master-not-written", table(WindowId::ScriptMaster), clicking("cmdExport"),
+      {"script-master-not-written",
+       table(WindowId::ScriptMaster),
+       clicking("cmdExport"),
        {chosen(nowhere + ".xlsx"), box("Error : *")}},
-      {"script-master-not-printed", table(WindowId::ScriptMaster), clicking("cmdPrint"),
+      {"script-master-not-printed",
+       table(WindowId::ScriptMaster),
+       clicking("cmdPrint"),
        {{Answer::NoPrint, "", "", B::Ok}}},
-      {"auto-square-off-cancelled", table(WindowId::AutoSquareOff),
-       [](QWidget* w) { doubleClick(child<QLineEdit>(w, "txtBhavcopyPath")); }, {cancelled()}},
-      {"auto-square-off-chosen", table(WindowId::AutoSquareOff),
+      {"auto-square-off-cancelled",
+       table(WindowId::AutoSquareOff),
+       [](QWidget* w) { doubleClick(child<QLineEdit>(w, "txtBhavcopyPath")); },
+       {cancelled()}},
+      {"auto-square-off-chosen",
+       table(WindowId::AutoSquareOff),
        [](QWidget* w) { doubleClick(child<QLineEdit>(w, "txtBhavcopyPath")); },
        {chosen(bhavcopy)}},
-      {"auto-square-off-not-sure", table(WindowId::AutoSquareOff), clicking("cmdSquareOff"),
+      {"auto-square-off-not-sure",
+       table(WindowId::AutoSquareOff),
+       clicking("cmdSquareOff"),
        {box("Are you Sure ?", B::No)}},
-      {"auto-square-off-sure", table(WindowId::AutoSquareOff), clicking("cmdSquareOff"),
+      {"auto-square-off-sure",
+       table(WindowId::AutoSquareOff),
+       clicking("cmdSquareOff"),
        {box("Are you Sure ?", B::Yes)}},
       {"remote-load-cancelled", table(WindowId::LoadFile), clicking("cmdFile"), {cancelled()}},
-      {"remote-load-loaded", table(WindowId::LoadFile), clicking("cmdFile"),
+      {"remote-load-loaded",
+       table(WindowId::LoadFile),
+       clicking("cmdFile"),
        {chosen(kTradeFile), box("Not valid.")}},
-      {"settings-cancelled", table(WindowId::Settings),
-       [](QWidget* w) { doubleClick(child<QLineEdit>(w, "txtPath(0)")); }, {cancelled()}},
-      {"settings-chosen", table(WindowId::Settings),
+      {"settings-cancelled",
+       table(WindowId::Settings),
+       [](QWidget* w) { doubleClick(child<QLineEdit>(w, "txtPath(0)")); },
+       {cancelled()}},
+      {"settings-chosen",
+       table(WindowId::Settings),
        [](QWidget* w) {
          doubleClick(child<QLineEdit>(w, "txtPath(0)"));
          click(w, "cmdUpdate");
