@@ -96,11 +96,13 @@ frmScriptMaster::frmScriptMaster(ShellContext& ctx, QWidget* parent) : QDialog(p
 
   choosePrinter = [this](QPrinter& printer) {
     QPrintDialog dialog(&printer, this);
-    return dialog.exec() == QDialog::Accepted;
+    return AskOver(this, [&] { return dialog.exec(); }) == QDialog::Accepted;
   };
   chooseExportFile = [this](const std::string& proposed) -> std::optional<std::string> {
-    const QString file = QFileDialog::getSaveFileName(
-        this, "Export", QString::fromStdString(proposed), "Excel Workbook (*.xlsx)");
+    const QString file = AskOver(this, [&] {
+      return QFileDialog::getSaveFileName(this, "Export", QString::fromStdString(proposed),
+                                          "Excel Workbook (*.xlsx)");
+    });
     if (file.isEmpty()) return std::nullopt;
     return file.toStdString();
   };

@@ -110,8 +110,10 @@ frmSettings::frmSettings(ShellContext& ctx, QWidget* parent) : QDialog(parent), 
   all->addLayout(buttons);
 
   chooseFolder = [this](const std::string& start) -> std::optional<std::string> {
-    const QString folder =
-        QFileDialog::getExistingDirectory(this, "Select a Folder", QString::fromStdString(start));
+    const QString folder = AskOver(this, [&] {
+      return QFileDialog::getExistingDirectory(this, "Select a Folder",
+                                               QString::fromStdString(start));
+    });
     if (folder.isEmpty()) return std::nullopt;
     return folder.toStdString();
   };

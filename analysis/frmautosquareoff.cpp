@@ -90,8 +90,10 @@ frmAutoSquareOff::frmAutoSquareOff(ShellContext& ctx, QWidget* parent)
 
   chooseBhavcopy = [this](const std::string& folder,
                           const std::string& name) -> std::optional<std::string> {
-    const QString file = QFileDialog::getOpenFileName(this, QString(), qs(folder + "/" + name),
-                                                      QStringLiteral("CSV Files (*.csv)"));
+    const QString file = AskOver(this, [&] {
+      return QFileDialog::getOpenFileName(this, QString(), qs(folder + "/" + name),
+                                          QStringLiteral("CSV Files (*.csv)"));
+    });
     if (file.isEmpty()) return std::nullopt;
     return file.toStdString();
   };

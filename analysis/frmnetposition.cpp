@@ -97,9 +97,11 @@ frmNetPosition::frmNetPosition(ShellContext& ctx, QWidget* parent) : QDialog(par
 
   chooseExportFile = [this](const std::string& folder,
                             const std::string& proposed) -> std::optional<std::string> {
-    const QString file = QFileDialog::getSaveFileName(
-        this, QString(), QString::fromStdString(folder + "/" + proposed + ".xlsx"),
-        QStringLiteral("Excel Files (*.xlsx)"), nullptr, QFileDialog::DontConfirmOverwrite);
+    const QString file = AskOver(this, [&] {
+      return QFileDialog::getSaveFileName(
+          this, QString(), QString::fromStdString(folder + "/" + proposed + ".xlsx"),
+          QStringLiteral("Excel Files (*.xlsx)"), nullptr, QFileDialog::DontConfirmOverwrite);
+    });
     if (file.isEmpty()) return std::nullopt;
     return file.toStdString();
   };

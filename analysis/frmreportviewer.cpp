@@ -105,9 +105,11 @@ frmReportViewer::frmReportViewer(ShellContext& ctx, ReportKind kind, const Repor
 
   choosePdfFile = [this](const std::string& folder,
                          const std::string& proposed) -> std::optional<std::string> {
-    const QString file = QFileDialog::getSaveFileName(
-        this, QString(), QString::fromStdString(folder + "/" + proposed + ".pdf"),
-        QStringLiteral("PDF Files (*.pdf)"), nullptr, QFileDialog::DontConfirmOverwrite);
+    const QString file = AskOver(this, [&] {
+      return QFileDialog::getSaveFileName(
+          this, QString(), QString::fromStdString(folder + "/" + proposed + ".pdf"),
+          QStringLiteral("PDF Files (*.pdf)"), nullptr, QFileDialog::DontConfirmOverwrite);
+    });
     if (file.isEmpty()) return std::nullopt;
     return file.toStdString();
   };
@@ -192,7 +194,7 @@ void frmReportViewer::cmdPrint_Click() {
   printer.setDocName(document_->caption());
   QPrintDialog dialog(&printer, this);
   dialog.setMinMax(1, document_->pageCount());
-  if (dialog.exec() != QDialog::Accepted) return;
+  if (AskOver(this, [&] { return dialog.exec(); }) != QDialog::Accepted) return;
   if (!document_->print(printer)) {
     ctx_.state.app.MsgBox("Unable to print the report", MsgButtons::OK, MsgIcon::Critical);
   }

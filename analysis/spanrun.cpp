@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "outputfile.h"
+#include "ownedwindow.h"
 #include "spanfiles.h"
 #include "spanruncheck.h"
 
@@ -52,7 +53,8 @@ SpanRun::SpanRun(ShellContext& ctx, QObject* parent) : ShellCommand(parent), ctx
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(QStringLiteral("SPAN Files (*.spn)"));
     dialog.selectFile(QString::fromStdString(proposed));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return proposed;
+    const int answer = AskOver(owner, [&] { return dialog.exec(); });
+    if (answer != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return proposed;
     return dialog.selectedFiles().front().toStdString();
   };
 }

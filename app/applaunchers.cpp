@@ -28,8 +28,8 @@ QWidget* AppWindowLaunchers::bringUp(WindowId id) {
   if (!slot) {
     const WindowFactory* factory = table_.find(id);
     if (!factory) return nullptr;
-    // Owned by the main window so that it stays above it and goes with it, but a window of its
-    // own, not one of the main window's children.
+    // Owned by the main window so that it goes with it (and, without a minimise button, stays
+    // above it), but a window of its own, not one of the main window's children.
     slot = (*factory)(*ctx_, ctx_->main.mainWidget());
     if (!slot) return nullptr;
   }

@@ -4,7 +4,7 @@
 # openbox, as the program runs on a laptop.
 set -euo pipefail
 tests=$1
-filter=${2:-DialogFocus.*:LaptopScreen.*:OwnedWindows.*:SheetWindowFit.*}
+filter=${2:-BoxOwners.*:DialogFocus.*:LaptopScreen.*:Minimising.*:OwnedWindows.*:SheetWindowFit.*}
 exec xvfb-run -a -s "-screen 0 1366x768x24" sh -c '
   openbox >/dev/null 2>&1 &
   wm=$!

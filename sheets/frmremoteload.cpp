@@ -34,8 +34,10 @@ frmRemoteLoad::frmRemoteLoad(ShellContext& ctx, QWidget* parent) : QWidget(paren
 
   chooseTradeFile = [this]() -> std::optional<std::string> {
     // Terminal files are named ...TRD.TXT: the filter takes both cases.
-    const QString file = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                      QStringLiteral("Text Files (*.txt *.TXT)"));
+    const QString file = AskOver(this, [this] {
+      return QFileDialog::getOpenFileName(this, QString(), QString(),
+                                          QStringLiteral("Text Files (*.txt *.TXT)"));
+    });
     if (file.isEmpty()) return std::nullopt;
     return file.toStdString();
   };

@@ -36,6 +36,7 @@
 #include "gridhelpers.h"
 #include "loadedtrades.h"
 #include "numbers.h"
+#include "ownedwindow.h"
 #include "quillonerror.h"
 #include "saving.h"
 #include "sheetkey.h"
@@ -101,8 +102,10 @@ frmSheetList::frmSheetList(ShellContext& ctx, QWidget* parent) : QWidget(parent)
   for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
   installEventFilter(this);
   chooseTradeFile = [this]() -> std::optional<std::string> {
-    const QString file = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                      QStringLiteral("Text Files (*.txt)"));
+    const QString file = AskOver(this, [this] {
+      return QFileDialog::getOpenFileName(this, QString(), QString(),
+                                          QStringLiteral("Text Files (*.txt)"));
+    });
     if (file.isEmpty()) return std::nullopt;
     return file.toStdString();
   };

@@ -5,10 +5,12 @@
 namespace quillon {
 
 void SetUpOwnedWindow(QWidget& window, TitleButtons buttons) {
-  // A dialog to the window system, whatever its buttons: only then is it marked transient for its
-  // owner, and the window manager keeps it above the main window (a plain window falls behind the
-  // maximised main window as soon as that is activated).
-  Qt::WindowFlags flags = Qt::Dialog;
+  // Without a minimise button, a dialog to the window system: only then is it marked transient for
+  // its owner, and the window manager keeps it above the main window (a plain window falls behind
+  // the maximised main window as soon as that is activated). With one, a plain window: the window
+  // manager iconifies a window together with the windows transient for it and its owner, so a
+  // transient window could not be put aside alone.
+  Qt::WindowFlags flags = buttons == TitleButtons::Close ? Qt::Dialog : Qt::Window;
   const Qt::WindowFlags titled = Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
   switch (buttons) {
     case TitleButtons::Close:
@@ -28,6 +30,13 @@ void SetUpOwnedWindow(QWidget& window, TitleButtons buttons) {
   }
   window.setWindowFlags(flags);
   window.setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void FocusBack(QWidget* asking) {
+  QWidget* window = asking ? asking->window() : nullptr;
+  if (!window || !window->isVisible()) return;
+  window->raise();
+  window->activateWindow();
 }
 
 }  // namespace quillon

@@ -13,9 +13,24 @@ enum class TitleButtons {
 };
 
 // Sets up a window of the higher layers, built with the main window as its owner (its parent
-// widget): a top-level window of its own, not one of the main window's children, transient for
-// its owner (the window manager keeps it above the main window), with a title bar, its system
-// menu and `buttons`, and deleted when it closes.
+// widget): a top-level window of its own, not one of the main window's children, with a title
+// bar, its system menu and `buttons`, and deleted when it closes. Without a minimise button it is
+// transient for its owner (the window manager keeps it above the main window); with one it is an
+// ordinary window, which minimises alone.
 void SetUpOwnedWindow(QWidget& window, TitleButtons buttons = TitleButtons::Close);
+
+// Gives the window of `asking` (when there is one) the focus back, as a message box does for its
+// owner when it closes: once a file or print dialog has gone, the window system leaves no window
+// of the program active, or another one.
+void FocusBack(QWidget* asking);
+
+// Runs a file or print dialog that `asking` opens over itself (`run` shows it and returns what
+// was chosen), then gives `asking` the focus back.
+template <typename Run>
+auto AskOver(QWidget* asking, Run&& run) {
+  auto chosen = run();
+  FocusBack(asking);
+  return chosen;
+}
 
 }  // namespace quillon

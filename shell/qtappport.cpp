@@ -3,15 +3,23 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QTimer>
+#include <QWindow>
 
 namespace quillon {
 
-QtAppPort::QtAppPort(QWidget* dialogParent) : parent_(dialogParent) {}
+QtAppPort::QtAppPort(QWidget* dialogParent) : parent_(dialogParent) {
+  if (qGuiApp) {
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, &watch_,
+                     [this] { noteActiveWindow(); });
+  }
+  noteActiveWindow();
+}
 
 QtAppPort::~QtAppPort() {
   if (busy_) QApplication::restoreOverrideCursor();
@@ -38,17 +46,32 @@ std::string messageDisplayText(const std::string& text) {
   return out;
 }
 
+void QtAppPort::noteActiveWindow() {
+  QWidget* active = QApplication::activeWindow();
+  if (!active) return;
+  std::erase_if(worked_, [active](const QPointer<QWidget>& w) { return !w || w == active; });
+  worked_.emplace_back(active);
+  // The boxes and file dialogs that were active went with their handlers; a few windows are
+  // enough to find the one under them.
+  constexpr std::size_t kKept = 16;
+  if (worked_.size() > kKept) worked_.erase(worked_.begin());
+}
+
 QWidget* QtAppPort::boxOwner() const {
-  // The window the user works in: the program's active window (a dialog over the main window, or
-  // the main window itself), else the window the port was given. A box owned by the main window
-  // hands the focus back to the main window when it closes, and the window manager then raises
-  // the main window over the dialog that asked the question.
+  // The window the user works in: the program's active window (a window over the main window, or
+  // the main window itself). A box owned by another window hands the focus to that one when it
+  // closes, and the window manager raises it over the window that asked the question.
   QWidget* active = QApplication::activeWindow();
   // Between two boxes of one handler the window system may not have given the window that asked
   // the focus back yet (none is active, or the main window for a moment).
   if (returning_ && returning_->isVisible() && active != returning_) return returning_.data();
   if (active && active->isVisible()) {
     return active;
+  }
+  // None is active, as right after a file dialog has gone: the window that opened it was the
+  // active one before it, and is the latest of the shown windows that were active.
+  for (auto it = worked_.rbegin(); it != worked_.rend(); ++it) {
+    if (*it && (*it)->isVisible() && !(*it)->isMinimized()) return it->data();
   }
   return parent_.data();
 }

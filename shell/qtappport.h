@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QObject>
 #include <QPointer>
 #include <string>
+#include <vector>
 
 #include "ports.h"
 
@@ -10,10 +12,10 @@ class QWidget;
 
 namespace quillon {
 
-// The desktop's application port: message boxes over the window that asks (the active window of
-// the program, which keeps the focus and stays in front after the box; titled "QUILLON2007" when
-// the caller gives no title), the two panels of the main window's status bar, the wait cursor and
-// the event pump.
+// The desktop's application port: message boxes over the window that asks (the program's window
+// the user works in, which keeps the focus and stays in front after the box; titled "QUILLON2007"
+// when the caller gives no title), the two panels of the main window's status bar, the wait cursor
+// and the event pump.
 class QtAppPort : public AppPort {
  public:
   static constexpr const char* kAppTitle = "QUILLON2007";
@@ -33,11 +35,19 @@ class QtAppPort : public AppPort {
   void DoEvents() override;
 
   bool busy() const { return busy_; }
-  // The window a message box is shown over: the program's active window, else the dialog parent.
+  // The window a message box is shown over: the program's active window; while none is (right
+  // after a file dialog has gone, before the window system has given the focus back), the window
+  // that was active last and is still shown; else the dialog parent.
   QWidget* boxOwner() const;
 
  private:
+  void noteActiveWindow();
+
   QPointer<QWidget> parent_;
+  // The program's windows in the order they were last active, the latest last.
+  std::vector<QPointer<QWidget>> worked_;
+  // The context of the connection that notes them.
+  QObject watch_;
   // The window the last box gave the focus back to, until the event loop runs again: the window
   // system makes it active only then, so a handler's next box belongs to it as well.
   QPointer<QWidget> returning_;

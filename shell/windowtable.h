@@ -14,7 +14,7 @@ struct ShellContext;
 class ShellCommand;
 
 // Builds one top-level window of a higher layer: with the program's context, owned by `owner` (the
-// main window), so that it stays above the main window and goes with it.
+// main window), so that it goes with the main window (see SetUpOwnedWindow).
 using WindowFactory = std::function<QWidget*(ShellContext& ctx, QWidget* owner)>;
 // Builds the object of one command (see ShellCommand), owned by `owner`.
 using CommandFactory = std::function<ShellCommand*(ShellContext& ctx, QObject* owner)>;

@@ -4,10 +4,11 @@
 // desktop's own.
 //
 // On the offscreen platform the test checks what the program asks of the window system (each
-// window transient for the main window, and active). Under a real window manager it checks what
-// the window manager did: the window's WM_TRANSIENT_FOR, its place above the main window in the
-// stacking order, and the focus. QUILLON_SCREENSHOT_DIR names a folder for a picture of the screen
-// after each window's box:
+// window without a minimise button transient for the main window, and each active). Under a real
+// window manager it checks what the window manager did: the WM_TRANSIENT_FOR of a window without
+// a minimise button, each window's place above the main window in the stacking order, and the
+// focus, which a key typed then finds. QUILLON_SCREENSHOT_DIR names a folder for a picture of the
+// screen after each window's box:
 //   xvfb-run -a -s "-screen 0 1366x768x24" sh -c 'openbox & sleep 1; QT_QPA_PLATFORM=xcb
 //     QUILLON_SCREENSHOT_DIR=/tmp/shots build/tests/endtoend_tests --gtest_filter=OwnedWindows*'
 #include <QDir>

@@ -8,10 +8,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QString>
+#include <QTest>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -45,6 +48,9 @@ bool awaitWindows(F done, int ms = 10000) {
 inline void shootScreen(const std::string& name) {
   const char* dir = std::getenv("QUILLON_SCREENSHOT_DIR");
   if (!dir || !*dir) return;
+  // The windows that the window manager has just uncovered paint themselves first, and its
+  // animations end.
+  waitForWindows(400);
   QScreen* screen = QGuiApplication::primaryScreen();
   ASSERT_NE(screen, nullptr);
   EXPECT_TRUE(screen->grabWindow(0).save(QString::fromLocal8Bit(dir) + "/" +
@@ -77,9 +83,82 @@ inline WId transientFor(WId window) {
   return m.hasMatch() ? static_cast<WId>(m.captured().toULongLong(nullptr, 16)) : 0;
 }
 
-// `w` is shown, transient for the main window and the active window. Offscreen that is what the
-// program asks of the window system; under a window manager it is what the manager did, and `w`
-// is above the main window in the stacking order.
+// The X11 window the window manager has made the active one (_NET_ACTIVE_WINDOW), 0 for none.
+inline WId activeWindowId() {
+  QProcess xprop;
+  xprop.start("xprop", {"-root", "_NET_ACTIVE_WINDOW"});
+  xprop.waitForFinished();
+  static const QRegularExpression hex("0x[0-9a-fA-F]+");
+  const auto m = hex.match(QString::fromLocal8Bit(xprop.readAllStandardOutput()));
+  return m.hasMatch() ? static_cast<WId>(m.captured().toULongLong(nullptr, 16)) : 0;
+}
+
+// The state the window manager gave an X11 window (its WM_STATE): "Normal", "Iconic", or empty
+// while it manages none.
+inline std::string wmState(WId window) {
+  QProcess xprop;
+  xprop.start("xprop", {"-id", QString::number(window), "WM_STATE"});
+  xprop.waitForFinished();
+  static const QRegularExpression state("window state: (\\w+)");
+  const auto m = state.match(QString::fromLocal8Bit(xprop.readAllStandardOutput()));
+  return m.hasMatch() ? m.captured(1).toStdString() : std::string();
+}
+
+// Whether an X11 window and all its ancestors are mapped, so that it can be seen.
+inline bool viewable(WId window) {
+  QProcess xwininfo;
+  xwininfo.start("xwininfo", {"-id", QString::number(window)});
+  xwininfo.waitForFinished();
+  return QString::fromLocal8Bit(xwininfo.readAllStandardOutput()).contains("IsViewable");
+}
+
+inline std::string windowName(const QWidget* w) {
+  return w ? w->objectName().toStdString() : std::string("none");
+}
+
+// Awaits `w` as the application's active window, and under a window manager as the manager's
+// active window too.
+inline void awaitActive(QWidget* w) {
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }, 5000))
+      << "active: " << windowName(QApplication::activeWindow()) << ", not " << windowName(w);
+  if (!underWindowManager()) return;
+  EXPECT_TRUE(QTest::qWaitFor([w] { return activeWindowId() == w->winId(); }, 5000))
+      << "the window manager's active window is not " << windowName(w);
+}
+
+// Types a key as the user does, into the window that has the focus, and tells whether it reached
+// one of `w`'s widgets.
+inline bool keyReaches(QWidget* w) {
+  struct Seen : QObject {
+    QPointer<QWidget> receiver;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      auto* widget = qobject_cast<QWidget*>(watched);
+      if (event->type() == QEvent::KeyPress && widget && !receiver &&
+          static_cast<QKeyEvent*>(event)->key() == Qt::Key_F24) {
+        receiver = widget;
+      }
+      return false;
+    }
+  } seen;
+  QWindow* focus = QGuiApplication::focusWindow();
+  if (!focus) return false;
+  qApp->installEventFilter(&seen);
+  QTest::keyClick(focus, Qt::Key_F24);
+  qApp->removeEventFilter(&seen);
+  return seen.receiver && seen.receiver->window() == w;
+}
+
+// A window with a minimise button is a window of its own to the window manager; one without is
+// kept above its owner.
+inline bool minimises(const QWidget* w) {
+  return w->windowFlags().testFlag(Qt::WindowMinimizeButtonHint);
+}
+
+// `w` is shown above the main window and the active window, and a key typed reaches it. A window
+// without a minimise button is transient for the main window. Offscreen that is what the program
+// asks of the window system; under a window manager it is what the manager did, and `w` is above
+// the main window in the stacking order.
 inline void expectAboveMainAndActive(QWidget* w, QWidget* main) {
   ASSERT_NE(w, nullptr);
   ASSERT_NE(main, nullptr);
@@ -93,16 +172,19 @@ inline void expectAboveMainAndActive(QWidget* w, QWidget* main) {
     return self != order.end() && below != order.end() && self > below;
   });
   EXPECT_TRUE(w->isVisible());
-  QWidget* active = QApplication::activeWindow();
-  EXPECT_EQ(active, w) << "active: "
-                       << (active ? active->objectName().toStdString() : std::string("none"));
+  ASSERT_NO_FATAL_FAILURE(awaitActive(w));
+  EXPECT_TRUE(keyReaches(w)) << "a key typed misses " << windowName(w);
   ASSERT_NE(w->windowHandle(), nullptr);
-  // Transient for the main window, and of a kind that the window system is told so.
-  EXPECT_EQ(w->windowHandle()->transientParent(), main->windowHandle());
-  const Qt::WindowType type = w->windowHandle()->type();
-  EXPECT_TRUE(type == Qt::Dialog || type == Qt::Tool) << "window type " << type;
+  if (!minimises(w)) {
+    // Transient for the main window, and of a kind that the window system is told so.
+    EXPECT_EQ(w->windowHandle()->transientParent(), main->windowHandle());
+    const Qt::WindowType type = w->windowHandle()->type();
+    EXPECT_TRUE(type == Qt::Dialog || type == Qt::Tool) << "window type " << type;
+  }
   if (!underWindowManager()) return;
-  EXPECT_EQ(transientFor(w->winId()), main->winId());
+  if (!minimises(w)) {
+    EXPECT_EQ(transientFor(w->winId()), main->winId());
+  }
   const std::vector<WId> order = stackingOrder();
   const auto self = std::find(order.begin(), order.end(), w->winId());
   const auto below = std::find(order.begin(), order.end(), main->winId());
