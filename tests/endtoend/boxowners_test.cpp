@@ -124,20 +124,7 @@ class BoxOwners : public TraderDay {
   // One sheet with one trade, a bhavcopy, a trade file, and files to be asked about.
   void prepare() {
     ASSERT_NO_FATAL_FAILURE(startWithRealBoxes());
-    ASSERT_TRUE(launchers->show(WindowId::New));
-    auto* create = qobject_cast<frmNew*>(launchers->openWindow(WindowId::New));
-    ASSERT_NE(create, nullptr);
-    createSheet(create, "NIFTY", "3600", "4", "4", "50");
-    create->close();
-    settle();
-    ASSERT_NE(activate("NIFTYJAN"), nullptr);
-    ManualPreset future;
-    future.instrument = ManualPreset::Instrument::Future;
-    ASSERT_TRUE(launchers->showManual(future));
-    settle();
-    ASSERT_NO_FATAL_FAILURE(enterManual("", "130", "3610"));
-    manual()->close();
-    settle();
+    ASSERT_NO_FATAL_FAILURE(createNiftySheetWithAFuture());
     std::ofstream(existingXlsx) << "an earlier export";
     std::ofstream(existingPdf) << "an earlier export";
     std::ofstream(bhavcopy) << "SYMBOL,SETTLE_PR\n";

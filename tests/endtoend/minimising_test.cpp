@@ -33,12 +33,7 @@ class Minimising : public TraderDay {
 TEST_F(Minimising, AWindowWithAMinimiseButtonMinimisesAlone) {
   if (!underWindowManager()) GTEST_SKIP() << "what a window manager does";
   ASSERT_NO_FATAL_FAILURE(startWithRealBoxes());
-  ASSERT_TRUE(launchers->show(WindowId::New));
-  auto* create = qobject_cast<frmNew*>(launchers->openWindow(WindowId::New));
-  ASSERT_NE(create, nullptr);
-  createSheet(create, "NIFTY", "3600", "4", "4", "50");
-  create->close();
-  settle();
+  ASSERT_NO_FATAL_FAILURE(createNiftySheet());
   ASSERT_TRUE(awaitState(mdi.get(), "Normal"));
 
   struct Window {

@@ -87,21 +87,7 @@ class OwnedWindows : public TraderDay {
   // One sheet with one trade, a folder holding the day's trade file.
   void prepare() {
     ASSERT_NO_FATAL_FAILURE(startWithRealBoxes());
-    ASSERT_TRUE(launchers->show(WindowId::New));
-    waitForWindows(200);
-    auto* create = qobject_cast<frmNew*>(launchers->openWindow(WindowId::New));
-    ASSERT_NE(create, nullptr);
-    createSheet(create, "NIFTY", "3600", "4", "4", "50");
-    create->close();
-    settle();
-    ASSERT_NE(activate("NIFTYJAN"), nullptr);
-    ManualPreset future;
-    future.instrument = ManualPreset::Instrument::Future;
-    ASSERT_TRUE(launchers->showManual(future));
-    settle();
-    ASSERT_NO_FATAL_FAILURE(enterManual("", "130", "3610"));
-    manual()->close();
-    settle();
+    ASSERT_NO_FATAL_FAILURE(createNiftySheetWithAFuture());
     std::filesystem::create_directories(tradeFolder);
     std::filesystem::copy_file(kTradeFile, tradeFolder + "/15012007TRD.TXT");
     std::ofstream(existing) << "an earlier export";

@@ -312,6 +312,30 @@ class TraderDay : public ::testing::Test {
     settle();
   }
 
+  // NIFTYJAN (middle 3600, four strikes below and above, 50 apart) created through Create New
+  // Sheet, which is closed again.
+  void createNiftySheet() {
+    ASSERT_TRUE(launchers->show(WindowId::New));
+    auto* create = qobject_cast<frmNew*>(launchers->openWindow(WindowId::New));
+    ASSERT_NE(create, nullptr);
+    createSheet(create, "NIFTY", "3600", "4", "4", "50");
+    create->close();
+    settle();
+  }
+
+  // NIFTYJAN with one trade: 130 futures bought at 3610 through the manual trade dialog.
+  void createNiftySheetWithAFuture() {
+    ASSERT_NO_FATAL_FAILURE(createNiftySheet());
+    ASSERT_NE(activate("NIFTYJAN"), nullptr);
+    ManualPreset future;
+    future.instrument = ManualPreset::Instrument::Future;
+    ASSERT_TRUE(launchers->showManual(future));
+    settle();
+    ASSERT_NO_FATAL_FAILURE(enterManual("", "130", "3610"));
+    manual()->close();
+    settle();
+  }
+
   frmManual* manual() { return qobject_cast<frmManual*>(launchers->openWindow(WindowId::Manual)); }
 
   // Fills the open manual trade dialog's boxes (an empty text leaves a box as the launcher
