@@ -396,6 +396,32 @@ std::string secondCopiesOnLinksAreRefused(const std::string& base, bool runtimeP
   return problems;
 }
 
+// The folder right below /tmp that holds the program (a checkout in /tmp); empty when the
+// program lies elsewhere.
+std::string programsFolderInTmp() {
+  const std::string program = QUILLON_PROGRAM;
+  if (program.rfind("/tmp/", 0) != 0) return {};
+  return program.substr(0, program.find('/', 5));
+}
+
+// Covers /tmp with an empty tmpfs in this process's own mount namespace. A folder of /tmp that
+// holds the program is mounted again at its place, so that the program can still be started.
+bool mountPrivateTmp() {
+  if (::unshare(CLONE_NEWNS) != 0 ||
+      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    return false;
+  }
+  // Opened in the new namespace: a bind mount takes its source from the caller's own.
+  const std::string keep = programsFolderInTmp();
+  const int kept = keep.empty() ? -1 : ::open(keep.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (!keep.empty() && kept < 0) return false;
+  if (::mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) return false;
+  if (kept < 0) return true;
+  const std::string source = "/proc/self/fd/" + std::to_string(kept);
+  return ::mkdir(keep.c_str(), 0755) == 0 &&
+         ::mount(source.c_str(), keep.c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0;
+}
+
 // Runs `scenario` in a child process with a /tmp of its own (a private mount namespace, an empty
 // tmpfs on /tmp), so that what it plants there no other process of the machine sees. What it
 // returned, or why it could not run (then `ran` is false).
@@ -407,9 +433,7 @@ std::string inPrivateTmp(const std::function<std::string()>& scenario, bool& ran
     ::close(out[0]);
     std::string result;
     int code = 0;
-    if (::unshare(CLONE_NEWNS) != 0 ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) {
+    if (!mountPrivateTmp()) {
       result = std::string("no private /tmp (") + std::strerror(errno) + ")";
       code = 1;
     } else {
