@@ -190,7 +190,8 @@ class TraderDay : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(agree());
     ASSERT_NO_FATAL_FAILURE(logIn(true));
     mdi->showMaximized();
-    waitForWindows(300);
+    ASSERT_NO_FATAL_FAILURE(awaitMaximised(mdi.get()));
+    ASSERT_NO_FATAL_FAILURE(awaitActive(mdi.get()));
   }
 
   // The program's objects go in the order main() lets them go.
