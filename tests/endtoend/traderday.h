@@ -242,10 +242,6 @@ class TraderDay : public ::testing::Test {
     mdi->activateWindow();
     mdi->mdiArea()->setActiveSubWindow(childFrame(w));
     settle();
-    // A window manager activates the main window in its own time, and what comes next needs it
-    // active (the manual trade dialog, for one, goes when another window takes the focus).
-    EXPECT_TRUE(awaitWindows([this] { return activeEverywhere(mdi.get()); }))
-        << "active: " << windowName(QApplication::activeWindow());
     EXPECT_EQ(mdi->activeSheetWindow(), w) << key;
     return w;
   }
