@@ -150,10 +150,10 @@ inline std::string windowName(const QWidget* w) {
 // active window too.
 inline void awaitActive(QWidget* w) {
   ASSERT_NE(w, nullptr);
-  EXPECT_TRUE(QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }, 5000))
+  EXPECT_TRUE(awaitWindows([w] { return QApplication::activeWindow() == w; }))
       << "active: " << windowName(QApplication::activeWindow()) << ", not " << windowName(w);
   if (!underWindowManager()) return;
-  EXPECT_TRUE(QTest::qWaitFor([w] { return activeWindowId() == w->winId(); }, 5000))
+  EXPECT_TRUE(awaitWindows([w] { return activeWindowId() == w->winId(); }))
       << "the window manager's active window is not " << windowName(w);
 }
 
