@@ -339,6 +339,12 @@ class TraderDay : public ::testing::Test {
 
   frmManual* manual() { return qobject_cast<frmManual*>(launchers->openWindow(WindowId::Manual)); }
 
+  void closeManual() {
+    if (frmManual* m = manual()) m->close();
+    settle();
+    ASSERT_TRUE(manual() == nullptr || !manual()->isVisible());
+  }
+
   // Fills the open manual trade dialog's boxes (an empty text leaves a box as the launcher
   // preset it) and presses its OK.
   void enterManual(const QString& strike, const QString& quantity, const QString& price) {
