@@ -36,7 +36,8 @@ void answerNextBox(SeenBox& seen, const std::string& picture) {
     if (!box || !box->isVisible()) return;
     poll->stop();
     poll->deleteLater();
-    waitForWindows(300);
+    // The box is answered as the user answers it: once it is up and has the focus.
+    awaitWindows([box] { return activeEverywhere(box); });
     seen.text = box->text();
     seen.title = box->windowTitle();
     seen.owner = box->parentWidget();
@@ -53,14 +54,15 @@ class DialogFocus : public TraderDay {
   void refuse(WindowId id, const char* box, const char* bad, const char* button,
               const QString& message, const std::string& picture) {
     ASSERT_TRUE(launchers->show(id));
-    waitForWindows(300);
     QWidget* dialog = launchers->openWindow(id);
     ASSERT_NE(dialog, nullptr);
+    ASSERT_NO_FATAL_FAILURE(awaitActive(dialog));
     typeInto(child<QLineEdit>(dialog, box), bad);
     SeenBox seen;
     answerNextBox(seen, picture + "-box");
     child<QPushButton>(dialog, button)->click();
-    waitForWindows(400);
+    // The window manager's answer to the box's going is awaited; the check below is the app's.
+    awaitWindows([dialog] { return activeEverywhere(dialog); });
     shootScreen(picture + "-after");
 
     EXPECT_EQ(seen.text, message);
@@ -82,7 +84,7 @@ TEST_F(DialogFocus, ADialogKeepsTheFocusAfterItsOwnMessage) {
   frmNew* w = qobject_cast<frmNew*>(launchers->openWindow(WindowId::New));
   ASSERT_NE(w, nullptr);
   createSheet(w, "NIFTY", "3600", "4", "4", "50");
-  waitForWindows(300);
+  awaitWindows([this] { return sheet("NIFTYJAN") != nullptr; });
   ASSERT_NE(sheet("NIFTYJAN"), nullptr);
   w->close();
   settle();

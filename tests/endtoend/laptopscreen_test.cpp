@@ -20,7 +20,7 @@ class LaptopScreen : public TraderDay {
  protected:
   void maximise() {
     mdi->showMaximized();
-    waitForWindows(300);
+    ASSERT_NO_FATAL_FAILURE(awaitMaximised(mdi.get()));
   }
 
   // Ctrl+W typed in the sheet list's grid: the lock, above the main window; the right password
@@ -29,9 +29,9 @@ class LaptopScreen : public TraderDay {
     Form1* list = mdi->sheetList();
     list->ShowAndFocus();
     mdi->activateWindow();
-    waitForWindows(200);
+    ASSERT_NO_FATAL_FAILURE(awaitActive(mdi.get()));
     QTest::keyClick(&list->grid(), Qt::Key_W, Qt::ControlModifier);
-    waitForWindows(300);
+    awaitWindows([this] { return launchers->openWindow(WindowId::Lock) != nullptr; });
     shootScreen(picture);
     EXPECT_TRUE(list->listShown());
     QWidget* lock = launchers->openWindow(WindowId::Lock);
@@ -40,7 +40,8 @@ class LaptopScreen : public TraderDay {
     EXPECT_FALSE(mdi->isEnabled());
     typeInto(child<QLineEdit>(lock, "txtPassword"), kPassword);
     child<QPushButton>(lock, "cmdOK")->click();
-    waitForWindows(300);
+    awaitWindows(
+        [this] { return mdi->isEnabled() && launchers->openWindow(WindowId::Lock) == nullptr; });
     EXPECT_TRUE(mdi->isEnabled());
     EXPECT_EQ(launchers->openWindow(WindowId::Lock), nullptr);
   }
@@ -55,7 +56,11 @@ class LaptopScreen : public TraderDay {
       for (const bool shown : {false, true, false, true}) {
         focus->setFocus();
         pressKey(focus, Qt::Key_F11);
-        waitForWindows(200);
+        // The sheet list goes or comes, and the sheet window's frame moves with it.
+        awaitWindows([&] {
+          return mdi->sheetList()->listShown() == shown &&
+                 childFrame(w)->y() == (shown ? mdi->sheetList()->listHeight() : 0);
+        });
         if (!shown) shootScreen("day-f11-" + focus->objectName().toStdString() + "-hidden");
         EXPECT_EQ(mdi->sheetList()->listShown(), shown);
         EXPECT_EQ(childFrame(w)->y(), shown ? mdi->sheetList()->listHeight() : 0);
@@ -68,9 +73,12 @@ class LaptopScreen : public TraderDay {
   // Trade Track from F5: the first listed trade deleted after Delete's two questions; the window
   // stays above the maximised main window and active.
   void deleteATradeInTheTrack(frmSheetList* w) {
+    // The main window is the active one before the track opens, so that its activation cannot
+    // come after the track's and raise it over the track.
+    ASSERT_NO_FATAL_FAILURE(awaitActive(mdi.get()));
     w->txtMarket->setFocus();
     pressKey(w->txtMarket, Qt::Key_F5);
-    waitForWindows(300);
+    awaitWindows([this] { return launchers->openWindow(WindowId::Track) != nullptr; });
     QWidget* track = launchers->openWindow(WindowId::Track);
     ASSERT_NE(track, nullptr);
     ASSERT_NO_FATAL_FAILURE(expectAboveMainAndActive(track, mdi.get()));
@@ -83,7 +91,7 @@ class LaptopScreen : public TraderDay {
     app.boxes.clear();
     app.answers = {MsgAnswer::OK, MsgAnswer::Yes};
     child<QPushButton>(track, "cmdDelete")->click();
-    waitForWindows(300);
+    awaitWindows([&] { return grid->model()->rowCount() == listed - 1; });
     shootScreen("day-track-after-delete");
     EXPECT_EQ(app.boxTexts(), (std::vector<std::string>{
                                   " Are U Sure", "Selected Record (Yes)\r\nViewed Records (No)"}));
@@ -96,8 +104,9 @@ class LaptopScreen : public TraderDay {
   // Load At Once from Ctrl+A and a report from F6: each above the main window and active.
   void openLoadAtOnceAndAReport(frmSheetList* w) {
     w->txtMarket->setFocus();
+    ASSERT_NO_FATAL_FAILURE(awaitActive(mdi.get()));
     QTest::keyClick(w->txtMarket, Qt::Key_A, Qt::ControlModifier);
-    waitForWindows(300);
+    awaitWindows([this] { return launchers->openWindow(WindowId::AtOnce) != nullptr; });
     QWidget* atOnce = launchers->openWindow(WindowId::AtOnce);
     ASSERT_NE(atOnce, nullptr);
     EXPECT_EQ(atOnce->windowTitle(), "File Path");
@@ -106,18 +115,21 @@ class LaptopScreen : public TraderDay {
     settle();
 
     activate(w->caption());
+    ASSERT_NO_FATAL_FAILURE(awaitActive(mdi.get()));
     w->txtMarket->setFocus();
     pressKey(w->txtMarket, Qt::Key_F6);
-    waitForWindows(300);
+    awaitWindows([this] { return launchers->openWindow(WindowId::Reports) != nullptr; });
     QWidget* reports = launchers->openWindow(WindowId::Reports);
     ASSERT_NE(reports, nullptr);
     ASSERT_NO_FATAL_FAILURE(expectAboveMainAndActive(reports, mdi.get()));
     child<QPushButton>(reports, "Command1")->click();
-    waitForWindows(400);
     frmReportViewer* viewer = nullptr;
-    for (QWidget* t : QApplication::topLevelWidgets()) {
-      if (auto* v = qobject_cast<frmReportViewer*>(t); v && v->isVisible()) viewer = v;
-    }
+    awaitWindows([&] {
+      for (QWidget* t : QApplication::topLevelWidgets()) {
+        if (auto* v = qobject_cast<frmReportViewer*>(t); v && v->isVisible()) viewer = v;
+      }
+      return viewer != nullptr;
+    });
     shootScreen("day-report-viewer");
     ASSERT_NE(viewer, nullptr);
     ASSERT_NO_FATAL_FAILURE(expectAboveMainAndActive(viewer, mdi.get()));

@@ -26,7 +26,7 @@ class Minimising : public TraderDay {
   }
 
   static bool awaitState(QWidget* w, const std::string& state) {
-    return QTest::qWaitFor([w, &state] { return wmState(w->winId()) == state; }, 5000);
+    return awaitWindows([w, &state] { return wmState(w->winId()) == state; });
   }
 };
 
@@ -73,9 +73,13 @@ TEST_F(Minimising, AWindowWithAMinimiseButtonMinimisesAlone) {
   // The main window minimised and restored: what was put aside stays aside.
   mdi->showMinimized();
   ASSERT_TRUE(awaitState(mdi.get(), "Iconic"));
+  // The program has seen its window go (the window system took its picture away) before it
+  // brings it back, so that its restoring cannot cross the manager's minimising.
+  EXPECT_TRUE(awaitWindows([this] { return !mdi->windowHandle()->isExposed(); }));
   mdi->showMaximized();
-  ASSERT_TRUE(awaitState(mdi.get(), "Normal"));
-  EXPECT_TRUE(QTest::qWaitFor([this] { return viewable(mdi->winId()); }, 5000));
+  ASSERT_TRUE(awaitState(mdi.get(), "Normal"))
+      << "the main window is " << wmState(mdi->winId()) << ", states " << mdi->windowState();
+  EXPECT_TRUE(awaitWindows([this] { return viewable(mdi->winId()); }));
   for (const QPointer<QWidget>& w : aside) {
     ASSERT_FALSE(w.isNull());
     EXPECT_EQ(wmState(w->winId()), "Iconic") << windowName(w) << " came back with the main window";

@@ -55,7 +55,8 @@ class BoxAnswerer {
     if (!box || !box->isVisible() || box == answered_) return;
     answered_ = box;
     poll_.stop();
-    waitForWindows(200);
+    // The box is answered as the user answers it: once it is up and has the focus.
+    awaitWindows([box] { return activeEverywhere(box); });
     texts.push_back(box->text().toStdString());
     owners.push_back(box->parentWidget() ? box->parentWidget()->objectName().toStdString()
                                          : std::string("none"));
@@ -95,8 +96,10 @@ class OwnedWindows : public TraderDay {
 
   QWidget* openFromTable(WindowId id) {
     EXPECT_TRUE(launchers->show(id));
-    waitForWindows(300);
-    return launchers->openWindow(id);
+    QWidget* w = launchers->openWindow(id);
+    // The window is up and active before anything is asked of it.
+    if (w) awaitWindows([w] { return activeEverywhere(w); });
+    return w;
   }
 
   void expectAboveAndActive(QWidget* w, const std::string& picture) {
@@ -109,7 +112,9 @@ class OwnedWindows : public TraderDay {
   void play(const Asking& a) {
     SCOPED_TRACE(a.name);
     ASSERT_NE(activate("NIFTYJAN"), nullptr);
-    waitForWindows(200);
+    // The main window is the active one before the next window opens, so that its activation
+    // cannot come after the window's and raise it over the window.
+    ASSERT_NO_FATAL_FAILURE(awaitActive(mdi.get()));
     QPointer<QWidget> w = a.open();
     ASSERT_NE(w, nullptr);
     ASSERT_NO_FATAL_FAILURE(expectAboveAndActive(w, "owned-" + a.name + "-opened"));
@@ -117,7 +122,13 @@ class OwnedWindows : public TraderDay {
     BoxAnswerer answerer;
     answerer.answers = a.answers;
     a.ask(w);
-    waitForWindows(400);
+    awaitWindows([&] {
+      return answerer.texts.size() >= a.texts.size() &&
+             !qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) &&
+             (!a.closes || w.isNull() || !w->isVisible());
+    });
+    // No box comes after the ones awaited: a short time for one that should not come.
+    waitForWindows(300);
     // Each box belongs to the window: it was the active window again after the one before.
     for (std::size_t i = 0; i < answerer.owners.size(); ++i) {
       EXPECT_EQ(answerer.owners[i], name) << "box " << i << " " << answerer.texts[i];
@@ -240,11 +251,15 @@ TEST_F(OwnedWindows, StayAboveTheMaximisedMainWindowAndActiveAfterTheirMessages)
       {"report-viewer",
        [this]() -> QWidget* {
          click(openFromTable(WindowId::Reports), "Command1");
-         waitForWindows(300);
-         for (QWidget* w : QApplication::topLevelWidgets()) {
-           if (auto* viewer = qobject_cast<frmReportViewer*>(w)) return viewer;
-         }
-         return nullptr;
+         QWidget* viewer = nullptr;
+         awaitWindows([&] {
+           for (QWidget* w : QApplication::topLevelWidgets()) {
+             if (qobject_cast<frmReportViewer*>(w) && w->isVisible()) viewer = w;
+           }
+           return viewer != nullptr;
+         });
+         if (viewer) awaitWindows([viewer] { return activeEverywhere(viewer); });
+         return viewer;
        },
        [this](QWidget* w) {
          as<frmReportViewer>(w)->choosePdfFile = [this](const std::string&, const std::string&) {
@@ -327,7 +342,12 @@ TEST_F(OwnedWindows, StayAboveTheMaximisedMainWindowAndActiveAfterTheirMessages)
       if (w != mdi.get() && w->isVisible() && w->isWindow()) w->close();
     }
     settle();
-    waitForWindows(200);
+    awaitWindows([this] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w != mdi.get() && w->isVisible() && w->isWindow()) return false;
+      }
+      return true;
+    });
   }
 }
 

@@ -112,6 +112,36 @@ inline bool viewable(WId window) {
   return QString::fromLocal8Bit(xwininfo.readAllStandardOutput()).contains("IsViewable");
 }
 
+// Whether the window manager shows an X11 window maximised both ways (its _NET_WM_STATE).
+inline bool wmMaximised(WId window) {
+  QProcess xprop;
+  xprop.start("xprop", {"-id", QString::number(window), "_NET_WM_STATE"});
+  xprop.waitForFinished();
+  const QString out = QString::fromLocal8Bit(xprop.readAllStandardOutput());
+  return out.contains("_NET_WM_STATE_MAXIMIZED_VERT") &&
+         out.contains("_NET_WM_STATE_MAXIMIZED_HORZ");
+}
+
+// The size the X server gives an X11 window, empty when it has none.
+inline QSize xSize(WId window) {
+  QProcess xwininfo;
+  xwininfo.start("xwininfo", {"-id", QString::number(window)});
+  xwininfo.waitForFinished();
+  const QString out = QString::fromLocal8Bit(xwininfo.readAllStandardOutput());
+  static const QRegularExpression width("Width: (\\d+)");
+  static const QRegularExpression height("Height: (\\d+)");
+  const auto w = width.match(out);
+  const auto h = height.match(out);
+  return w.hasMatch() && h.hasMatch() ? QSize(w.captured(1).toInt(), h.captured(1).toInt())
+                                      : QSize();
+}
+
+// `w` has the size the window system gave it: under a window manager the widget has caught up
+// with the size the manager configured.
+inline bool sizeSettled(const QWidget* w) {
+  return !underWindowManager() || xSize(w->winId()) == w->size();
+}
+
 inline std::string windowName(const QWidget* w) {
   return w ? w->objectName().toStdString() : std::string("none");
 }
@@ -120,11 +150,45 @@ inline std::string windowName(const QWidget* w) {
 // active window too.
 inline void awaitActive(QWidget* w) {
   ASSERT_NE(w, nullptr);
-  EXPECT_TRUE(QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }, 5000))
+  EXPECT_TRUE(awaitWindows([w] { return QApplication::activeWindow() == w; }))
       << "active: " << windowName(QApplication::activeWindow()) << ", not " << windowName(w);
   if (!underWindowManager()) return;
-  EXPECT_TRUE(QTest::qWaitFor([w] { return activeWindowId() == w->winId(); }, 5000))
+  EXPECT_TRUE(awaitWindows([w] { return activeWindowId() == w->winId(); }))
       << "the window manager's active window is not " << windowName(w);
+}
+
+// Whether `w` is the application's active window and, under a window manager, the manager's
+// active window too.
+inline bool activeEverywhere(const QWidget* w) {
+  if (QApplication::activeWindow() != w) return false;
+  return !underWindowManager() || activeWindowId() == w->winId();
+}
+
+// Awaits `w` maximised: the window manager has maximised it and the widget has its new size.
+inline void awaitMaximised(QWidget* w) {
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(awaitWindows([w] {
+    return w->isMaximized() && (!underWindowManager() || wmMaximised(w->winId())) && sizeSettled(w);
+  })) << windowName(w)
+      << " not maximised";
+}
+
+// Awaits `w` shown at its normal size (no longer maximised) at `size`, asking for that size
+// once the window manager has restored it.
+inline void awaitNormalSize(QWidget* w, const QSize& size) {
+  ASSERT_NE(w, nullptr);
+  w->showNormal();
+  // The manager restores the size from before it maximised the window: that comes first, so
+  // that it cannot undo the size asked for.
+  EXPECT_TRUE(awaitWindows([w] {
+    return !w->isMaximized() && (!underWindowManager() || !wmMaximised(w->winId())) &&
+           sizeSettled(w);
+  })) << windowName(w)
+      << " still maximised";
+  w->resize(size);
+  EXPECT_TRUE(awaitWindows([w, size] { return w->size() == size && sizeSettled(w); }))
+      << windowName(w) << " is " << w->width() << "x" << w->height() << ", not " << size.width()
+      << "x" << size.height();
 }
 
 // Types a key as the user does, into the window that has the focus, and tells whether it reached

@@ -79,10 +79,10 @@ class SheetWindowFit : public TraderDay {
 TEST_F(SheetWindowFit, AtTheStartingSizeAndOnA1366x768Screen) {
   ASSERT_NO_FATAL_FAILURE(playTheDay());
   // The starting size: below the sheet list the area may scroll down, but nothing is cut off.
-  mdi->showNormal();
-  mdi->resize(twipsToPixelsX(frmMDI::kWidthTwips, mdi.get()),
-              twipsToPixelsY(frmMDI::kHeightTwips, mdi.get()));
-  waitForWindows(300);
+  ASSERT_NO_FATAL_FAILURE(
+      awaitNormalSize(mdi.get(), QSize(twipsToPixelsX(frmMDI::kWidthTwips, mdi.get()),
+                                       twipsToPixelsY(frmMDI::kHeightTwips, mdi.get()))));
+  settle();
   activate("RELIANCEJAN");
   shootScreen("sheet-window-starting-size");
   expectAllFit("starting size", true);
@@ -90,7 +90,9 @@ TEST_F(SheetWindowFit, AtTheStartingSizeAndOnA1366x768Screen) {
   // Maximised on a 1366x768 screen (the client area a window manager leaves below its title
   // bar): the windows opened at the starting size widen with it and fit without scrolling.
   mdi->resize(1366, 768 - 24);
-  waitForWindows(300);
+  EXPECT_TRUE(awaitWindows(
+      [this] { return mdi->size() == QSize(1366, 768 - 24) && sizeSettled(mdi.get()); }));
+  settle();
   activate("NIFTYJAN");
   shootScreen("sheet-window-1366x768");
   expectAllFit("1366x768", false);
@@ -103,14 +105,18 @@ TEST_F(SheetWindowFit, AtTheStartingSizeAndOnA1366x768Screen) {
   createSheet(create, "INFY", "1200", "2", "2", "30");
   create->close();
   settle();
-  waitForWindows(300);
+  awaitWindows([this] { return sheet("INFYJAN") != nullptr; });
   ASSERT_NE(sheet("INFYJAN"), nullptr);
   EXPECT_EQ(childFrame(sheet("INFYJAN"))->width(), childFrame(sheet("NIFTYJAN"))->width());
 
   // The sheet window maximised in the main window.
   activate("NIFTYJAN");
-  childFrame(sheet("NIFTYJAN"))->showMaximized();
-  waitForWindows(300);
+  QMdiSubWindow* maximised = childFrame(sheet("NIFTYJAN"));
+  maximised->showMaximized();
+  awaitWindows([&] {
+    return maximised->isMaximized() && maximised->size() == mdi->mdiArea()->viewport()->size();
+  });
+  settle();
   shootScreen("sheet-window-maximised");
   expectFits(sheet("NIFTYJAN"), "maximised", false);
 }

@@ -320,13 +320,17 @@ void TraderDay::playTheDay() {
   EXPECT_GT(strikeValue("RELIANCEJAN", 1300, "CE", "Price"), 1.75);
   EXPECT_EQ(app.boxTexts(), std::vector<std::string>{});
 
-  // Manual trades, through the dialog that the sheet windows' own commands open.
+  // Manual trades, through the dialog that the sheet windows' own commands open. The dialog goes
+  // after each trade, so that each command opens it afresh: left open, it would go only once the
+  // window manager has made the main window active, in its own time, and could go after the next
+  // command had brought it up again.
   nifty = activate("NIFTYJAN");
   nifty->txtMarket->setFocus();
   pressKey(nifty->txtMarket, Qt::Key_F2);  // Future: the futures units and the market preset
   settle();
   ASSERT_NO_FATAL_FAILURE(expectManualPreset("optFuture", nullptr, "0", "3610"));
   ASSERT_NO_FATAL_FAILURE(enterManual("", "130", ""));
+  ASSERT_NO_FATAL_FAILURE(closeManual());
   EXPECT_EQ(sheetValue("NIFTYJAN", "Future"), 130);
   EXPECT_EQ(nifty->boxText("txtFuture"), "130");  // the window was refreshed
 
@@ -346,6 +350,7 @@ void TraderDay::playTheDay() {
   ASSERT_NO_FATAL_FAILURE(
       expectManualPreset("optCall", "3600.00", "0", grid->text(callRow, 4).toStdString().c_str()));
   ASSERT_NO_FATAL_FAILURE(enterManual("", "65", "55"));
+  ASSERT_NO_FATAL_FAILURE(closeManual());
   EXPECT_EQ(strikeValue("NIFTYJAN", 3600, "CE", "Units"), 65);
   nifty->chkMiniMax->click();
   settle();
@@ -356,12 +361,14 @@ void TraderDay::playTheDay() {
   settle();
   ASSERT_NO_FATAL_FAILURE(expectManualPreset("optEquity", nullptr, "0", "1305.5"));
   ASSERT_NO_FATAL_FAILURE(enterManual("", "200", "1302.25"));
+  ASSERT_NO_FATAL_FAILURE(closeManual());
   reliance = activate("RELIANCEJAN");
   reliance->txtMarket->setFocus();
   pressKey(reliance->txtMarket, Qt::Key_F2);
   settle();
   ASSERT_NO_FATAL_FAILURE(expectManualPreset("optFuture", nullptr, "0", "1305.5"));
   ASSERT_NO_FATAL_FAILURE(enterManual("", "-500", "1305"));
+  ASSERT_NO_FATAL_FAILURE(closeManual());
   EXPECT_EQ(sheetValue("RELIANCEJAN", "Equity"), 200);
   EXPECT_EQ(sheetValue("RELIANCEJAN", "Future"), -500);
   EXPECT_EQ(app.boxTexts(), std::vector<std::string>{});

@@ -190,7 +190,8 @@ class TraderDay : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(agree());
     ASSERT_NO_FATAL_FAILURE(logIn(true));
     mdi->showMaximized();
-    waitForWindows(300);
+    ASSERT_NO_FATAL_FAILURE(awaitMaximised(mdi.get()));
+    ASSERT_NO_FATAL_FAILURE(awaitActive(mdi.get()));
   }
 
   // The program's objects go in the order main() lets them go.
@@ -337,6 +338,12 @@ class TraderDay : public ::testing::Test {
   }
 
   frmManual* manual() { return qobject_cast<frmManual*>(launchers->openWindow(WindowId::Manual)); }
+
+  void closeManual() {
+    if (frmManual* m = manual()) m->close();
+    settle();
+    ASSERT_TRUE(manual() == nullptr || !manual()->isVisible());
+  }
 
   // Fills the open manual trade dialog's boxes (an empty text leaves a box as the launcher
   // preset it) and presses its OK.
