@@ -1,6 +1,8 @@
 #include "ownedwindow.h"
 
+#include <QApplication>
 #include <QWidget>
+#include <chrono>
 
 namespace quillon {
 
@@ -32,11 +34,45 @@ void SetUpOwnedWindow(QWidget& window, TitleButtons buttons) {
   window.setAttribute(Qt::WA_DeleteOnClose);
 }
 
+namespace {
+
+// When the focus was given back to a window, on the steady clock, as a property of the window.
+constexpr const char* kFocusBackSince = "quillonFocusBackSince";
+
+}  // namespace
+
 void FocusBack(QWidget* asking) {
   QWidget* window = asking ? asking->window() : nullptr;
   if (!window || !window->isVisible()) return;
   window->raise();
   window->activateWindow();
+  if (QApplication::activeWindow() == window) return;
+  const auto since = std::chrono::steady_clock::now().time_since_epoch().count();
+  window->setProperty(kFocusBackSince, QVariant::fromValue<qint64>(since));
+}
+
+QWidget* WindowGettingFocusBack() {
+  QWidget* latest = nullptr;
+  qint64 latestSince = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    const QVariant since = w->property(kFocusBackSince);
+    if (!since.isValid() || !w->isVisible() || w->isMinimized()) continue;
+    if (!latest || since.toLongLong() > latestSince) {
+      latest = w;
+      latestSince = since.toLongLong();
+    }
+  }
+  return latest;
+}
+
+void FocusBackDone(QWidget* window) {
+  if (window) {
+    window->setProperty(kFocusBackSince, QVariant());
+    return;
+  }
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->property(kFocusBackSince).isValid()) w->setProperty(kFocusBackSince, QVariant());
+  }
 }
 
 }  // namespace quillon

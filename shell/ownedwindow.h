@@ -21,8 +21,17 @@ void SetUpOwnedWindow(QWidget& window, TitleButtons buttons = TitleButtons::Clos
 
 // Gives the window of `asking` (when there is one) the focus back, as a message box does for its
 // owner when it closes: once a file or print dialog has gone, the window system leaves no window
-// of the program active, or another one.
+// of the program active, or another one. The window stays marked as the one the focus goes back
+// to until it is active or the user presses a key or a mouse button (FocusBackDone).
 void FocusBack(QWidget* asking);
+
+// The shown window whose focus was given back last and that is not active yet, or none: the
+// window system makes it active in its own time, and a box its handler asks for meanwhile belongs
+// to it, whatever window the system has made active for the moment.
+QWidget* WindowGettingFocusBack();
+
+// The marks of FocusBack taken off `window` (when it is active now), or off every window (none).
+void FocusBackDone(QWidget* window = nullptr);
 
 // Runs a file or print dialog that `asking` opens over itself (`run` shows it and returns what
 // was chosen), then gives `asking` the focus back.

@@ -8,8 +8,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
-#include <QTimer>
 #include <QWindow>
+
+#include "ownedwindow.h"
 
 namespace quillon {
 
@@ -17,8 +18,17 @@ QtAppPort::QtAppPort(QWidget* dialogParent) : parent_(dialogParent) {
   if (qGuiApp) {
     QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, &watch_,
                      [this] { noteActiveWindow(); });
+    qGuiApp->installEventFilter(&input_);
   }
   noteActiveWindow();
+}
+
+bool QtAppPort::InputWatch::eventFilter(QObject* watched, QEvent* event) {
+  // The user acts: the window the focus went back to is no longer the one that asks.
+  if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) {
+    FocusBackDone();
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 QtAppPort::~QtAppPort() {
@@ -49,6 +59,7 @@ std::string messageDisplayText(const std::string& text) {
 void QtAppPort::noteActiveWindow() {
   QWidget* active = QApplication::activeWindow();
   if (!active) return;
+  FocusBackDone(active);
   std::erase_if(worked_, [active](const QPointer<QWidget>& w) { return !w || w == active; });
   worked_.emplace_back(active);
   // The boxes and file dialogs that were active went with their handlers; a few windows are
@@ -61,10 +72,11 @@ QWidget* QtAppPort::boxOwner() const {
   // The window the user works in: the program's active window (a window over the main window, or
   // the main window itself). A box owned by another window hands the focus to that one when it
   // closes, and the window manager raises it over the window that asked the question.
+  // After a box or a file dialog of a handler the window system may not have given the window
+  // that asked the focus back yet (none is active, or another window for a moment): the handler's
+  // next box belongs to that window all the same.
+  if (QWidget* returning = WindowGettingFocusBack()) return returning;
   QWidget* active = QApplication::activeWindow();
-  // Between two boxes of one handler the window system may not have given the window that asked
-  // the focus back yet (none is active, or the main window for a moment).
-  if (returning_ && returning_->isVisible() && active != returning_) return returning_.data();
   if (active && active->isVisible()) {
     return active;
   }
@@ -145,14 +157,7 @@ MsgAnswer QtAppPort::MsgBox(const std::string& text, MsgButtons buttons, MsgIcon
   const int answer = box.exec();
   if (wasBusy) QApplication::restoreOverrideCursor();
   // The window that asked keeps the focus and stays in front (it may have gone meanwhile).
-  if (owner && owner->isVisible()) {
-    owner->raise();
-    owner->activateWindow();
-    returning_ = owner.data();
-    // Tied to the window the port belongs to (the main window owns the port), else to the owner.
-    QObject* context = parent_ ? static_cast<QObject*>(parent_.data()) : owner.data();
-    QTimer::singleShot(0, context, [this] { returning_ = nullptr; });
-  }
+  FocusBack(owner.data());
   switch (answer) {
     case QMessageBox::Yes:
       return MsgAnswer::Yes;

@@ -35,9 +35,10 @@ class QtAppPort : public AppPort {
   void DoEvents() override;
 
   bool busy() const { return busy_; }
-  // The window a message box is shown over: the program's active window; while none is (right
-  // after a file dialog has gone, before the window system has given the focus back), the window
-  // that was active last and is still shown; else the dialog parent.
+  // The window a message box is shown over: the window the focus was just given back to (after a
+  // box or a file dialog, until the window system has made it active); else the program's active
+  // window; while none is, the window that was active last and is still shown; else the dialog
+  // parent.
   QWidget* boxOwner() const;
 
  private:
@@ -48,9 +49,12 @@ class QtAppPort : public AppPort {
   std::vector<QPointer<QWidget>> worked_;
   // The context of the connection that notes them.
   QObject watch_;
-  // The window the last box gave the focus back to, until the event loop runs again: the window
-  // system makes it active only then, so a handler's next box belongs to it as well.
-  QPointer<QWidget> returning_;
+  // Takes the marks of FocusBack off the windows at the user's next key or mouse button.
+  class InputWatch : public QObject {
+   public:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+  };
+  InputWatch input_;
   QPointer<QLabel> panel1_;
   QPointer<QLabel> panel2_;
   bool busy_ = false;
