@@ -129,9 +129,8 @@ void ChangeRecord::ensure() {
       return std::binary_search(found.begin(), found.end(), name);
     };
   };
-  auto whole = [&](const auto& has) {
-    return std::all_of(record.begin(), record.end(), has) && markHasCookie();
-  };
+  // Whether the mark holds the schema cookie, sameFile() asks.
+  auto whole = [&](const auto& has) { return std::all_of(record.begin(), record.end(), has); };
   auto indexesThere = [&](const auto& has) {
     return std::all_of(kOwnIndexes.begin(), kOwnIndexes.end(),
                        [&](const OwnIndex& index) { return has(index.name); });

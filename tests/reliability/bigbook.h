@@ -35,6 +35,19 @@ constexpr bool kUnderSanitizer =
     false;
 #endif
 
+// A book's folder opened in a child process as the program opens it: the database, the log in the
+// folder and a port that records the boxes.
+struct OpenedBook {
+  explicit OpenedBook(const std::string& folder)
+      : db(folder + "/Masters/QUILLON2007.db", folder), log(folder), state(db, log, app, folder) {
+    log.FileName(folder + "/LogQUILLON2007.txt");
+  }
+  Database db;
+  clsLog log;
+  test::RecordingAppPort app;
+  AppState state;
+};
+
 // The book's size from QUILLON_CRASH_SCALE (a factor; default 1, a half under the sanitizers).
 BookSize bookSizeFromEnvironment();
 

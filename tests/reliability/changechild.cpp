@@ -349,11 +349,9 @@ int RunChangeChild(int argc, char** argv) {
   KillCounter counter;
   if (argc >= 7 && std::string(argv[5]) == "--kill-at-step") counter.killAt = std::atol(argv[6]);
   try {
-    Database db(folder + "/Masters/QUILLON2007.db", folder);
-    clsLog log(folder);
-    log.FileName(folder + "/LogQUILLON2007.txt");
-    test::RecordingAppPort app;
-    AppState state(db, log, app, folder);
+    OpenedBook book(folder);
+    Database& db = book.db;
+    AppState& state = book.state;
     sqlite3_progress_handler(db.sql().getHandle(), kProgressOpcodes, &onProgress, &counter);
     report("R\n");
     // The start: the working copies rebuilt from the saved tables, as the program does.
@@ -393,11 +391,9 @@ int RunSessionChild(int argc, char** argv) {
   }
   const std::string folder = argv[2];
   try {
-    Database db(folder + "/Masters/QUILLON2007.db", folder);
-    clsLog log(folder);
-    log.FileName(folder + "/LogQUILLON2007.txt");
-    test::RecordingAppPort app;
-    AppState state(db, log, app, folder);
+    OpenedBook book(folder);
+    Database& db = book.db;
+    AppState& state = book.state;
     const std::vector<BookSheet> sheets = readSheets(folder);
     if (sheets.empty()) throw std::runtime_error("no sheets in " + folder);
     std::optional<OpenWindows> windows;

@@ -80,11 +80,10 @@ int RunCrashChild(int argc, char** argv) {
     }
   }
   try {
-    Database db(folder + "/Masters/QUILLON2007.db", folder);
-    clsLog log(folder);
-    log.FileName(folder + "/LogQUILLON2007.txt");
-    test::RecordingAppPort app;
-    AppState state(db, log, app, folder);
+    OpenedBook book(folder);
+    Database& db = book.db;
+    test::RecordingAppPort& app = book.app;
+    AppState& state = book.state;
     if (op == "hold") {
       // Another process in the middle of a write: it holds the write lock until it is killed.
       db.exec("BEGIN IMMEDIATE");
